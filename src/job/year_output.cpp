@@ -1,6 +1,7 @@
 #include "job/year_output.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "format/proximity_records.h"
 #include "report/proximity_file.h"
@@ -8,10 +9,10 @@
 namespace locprox {
 namespace {
 
-// The end of the year is cut into chunks of locations of about this many
-// characters of proximity records each (at least eight chunks per thread
-// where the year has that much), so that every thread stays busy to the end
-// and few records wait in memory.
+// The kappa section and the blocks are cut into chunks of locations of
+// about this many characters of proximity records each (at least eight
+// chunks per thread where the year has that much), so that every thread
+// stays busy to the end and few records wait in memory.
 constexpr std::size_t kMinChunkBytes = 32 * 1024;
 
 // About how many characters location J's column of the proximity block takes.
@@ -19,66 +20,58 @@ std::size_t proximity_bytes(std::int32_t J) {
   return 16 * static_cast<std::size_t>(J) + 2 * (static_cast<std::size_t>(J) / 10 + 1);
 }
 
+std::size_t at(std::int32_t index) {
+  return static_cast<std::size_t>(index);
+}
+
 }  // namespace
 
 YearOutput::YearOutput(WorkerPool& pool, Units& units, const Workspace& w,
-                       const ProblemSize& size)
+                       const ProblemSize& size, std::string report_messages,
+                       std::string console_messages)
     : ordered_(pool),
       units_(units),
       w_(w),
       size_(size),
       threads_(pool.threads()),
-      kappa_changed_(static_cast<std::size_t>(std::max(size.MAXL, 0)), 1),
-      ki_before_(static_cast<std::size_t>(std::max(size.MAXL, 0)), 0),
-      observed_(static_cast<std::size_t>(std::max(size.MAXL, 0)), 0) {
+      report_messages_(std::move(report_messages)),
+      console_messages_(std::move(console_messages)),
+      LOCPOS_(at(std::max(size.MAXL, 0)), -1),
+      ENTPOS_(at(std::max(size.MAXG, 0)), -1),
+      kappa_changed_(at(std::max(size.MAXL, 0)), 1),
+      ki_before_(at(std::max(size.MAXL, 0)), 0),
+      observed_(at(std::max(size.MAXL, 0)), 0) {
   for (ColumnTexts& texts : texts_) texts.reset(size.MAXL);
 }
 
-YearOutput::~YearOutput() {
-  try {
-    wait_occurrences();
-  } catch (...) {
-    // Dropped, see the header.
-  }
-}
-
-void YearOutput::start_occurrences(std::int32_t IY, std::int32_t K, std::int32_t NDELTA,
-                                   std::int32_t NGAMMA) {
+YearOutput::Pieces YearOutput::prepare(std::int32_t IY, std::int32_t K, std::int32_t NDELTA,
+                                       std::int32_t NGAMMA, const ObservedPart& observed) {
+  const std::int32_t MAXL = size_.MAXL;
   IY_ = IY;
-  K_ = K;
   NDELTA_ = NDELTA;
   NGAMMA_ = NGAMMA;
-  rows_.catch_up(w_.DELTA, w_.GAMMA, w_.GAMYR, size_.MAXL, size_.IYS, K);
-  incidence_pieces_ = incidence_pieces(size_.MAXL, size_.MAXG);
-  occurrences_running_ = true;
-  ordered_.start(incidence_pieces_ + rows_.pieces(size_.MAXL), occurrences_);
-}
-
-void YearOutput::wait_occurrences() {
-  if (!occurrences_running_) return;
-  occurrences_running_ = false;
-  ordered_.wait();
-}
-
-OutputUnit& YearOutput::Occurrences::operator()(std::size_t piece, OutputUnit& text) {
-  YearOutput& o = *output;
-  if (piece < o.incidence_pieces_) {
-    const std::size_t nl = static_cast<std::size_t>(o.size_.MAXL);
-    write_incidence_piece(text, o.w_.INCID,
-                          o.w_.DELTA.subspan(static_cast<std::size_t>(o.K_ - 1) * nl, nl),
-                          o.size_.MAXL, o.size_.MAXG, piece);
-  } else {
-    o.rows_.write_piece(text, o.w_.DELTOT, o.NDELTA_, o.w_.GAMTOT, o.NGAMMA_, o.size_.MAXL,
-                        o.size_.IYS, o.IY_, piece - o.incidence_pieces_);
-  }
-  return o.units_.report;
-}
-
-std::size_t YearOutput::prepare_year_end(std::span<const std::int32_t> observed) {
-  const std::int32_t MAXL = size_.MAXL;
+  NLOBS_ = static_cast<std::int32_t>(observed.LOCOBS.size());
+  IOBS_ = observed.IOBS;
+  std::fill(LOCPOS_.begin(), LOCPOS_.end(), -1);
+  std::fill(ENTPOS_.begin(), ENTPOS_.end(), -1);
   std::fill(observed_.begin(), observed_.end(), 0);
-  for (const std::int32_t l : observed) observed_[static_cast<std::size_t>(l)] = 1;
-  keep_texts_ = static_cast<std::int64_t>(observed.size()) < MAXL;
+  for (std::size_t k = 0; k < observed.LOCOBS.size(); ++k) {
+    LOCPOS_[at(observed.LOCOBS[k])] = static_cast<std::int32_t>(k);
+    observed_[at(observed.LOCOBS[k])] = 1;
+  }
+  for (std::size_t m = 0; m < observed.ENTOBS.size(); ++m) {
+    ENTPOS_[at(observed.ENTOBS[m])] = static_cast<std::int32_t>(m);
+  }
+
+  // The occurrence sections and the messages.
+  rows_.catch_up(w_.DELTA, w_.GAMMA, w_.GAMYR, MAXL, size_.IYS, K);
+  incidence_pieces_ = incidence_pieces(MAXL, size_.MAXG);
+  row_pieces_ = rows_.pieces(MAXL);
+  pieces_.early = incidence_pieces_ + row_pieces_ + 2;
+
+  // The kappa section and the blocks: the texts of the locations the year
+  // observed change; those of the others are kept when some are left out.
+  keep_texts_ = static_cast<std::int64_t>(observed.LOCOBS.size()) < MAXL;
   std::size_t total = 0;
   for (std::int32_t J = 1; J <= MAXL; ++J) total += proximity_bytes(J);
   const std::size_t target = std::max(kMinChunkBytes, total / (8 * std::size_t{threads_}));
@@ -93,9 +86,10 @@ std::size_t YearOutput::prepare_year_end(std::span<const std::int32_t> observed)
   }
   chunk_starts_.push_back(std::max(MAXL, 0) + 1);
   // At least one chunk, even without locations: it carries the heading.
-  const std::size_t pieces = kSections * (chunk_starts_.size() - 1);
-  ordered_.prepare(pieces, year_end_);
-  return pieces;
+  pieces_.late = kSections * (chunk_starts_.size() - 1);
+
+  ordered_.prepare(pieces_.early + pieces_.late, format_);
+  return pieces_;
 }
 
 void YearOutput::derive_counts() {
@@ -104,10 +98,10 @@ void YearOutput::derive_counts() {
   for (std::int32_t J = 1; J <= MAXL; ++J) {
     const std::size_t start = packed_column_start(J);
     char changed = 0;
-    for (std::size_t p = start; p < start + static_cast<std::size_t>(J); ++p) {
+    for (std::size_t p = start; p < start + at(J); ++p) {
       changed |= static_cast<char>((w_.NYPAIR[p] != 0) != (w_.KII[p] != 0));
     }
-    kappa_changed_[static_cast<std::size_t>(J - 1)] = changed;
+    kappa_changed_[at(J - 1)] = changed;
   }
   std::copy_n(w_.KI.begin(), ki_before_.size(), ki_before_.begin());
   derive_kappa_counts(w_.NGPAIR, w_.NGLOC, w_.NYPAIR, w_.NYLOC, w_.KII, w_.KI, size_.NTM, MAXL);
@@ -116,33 +110,53 @@ void YearOutput::derive_counts() {
   }
 }
 
-void YearOutput::finish_year_end() {
+void YearOutput::finish() {
   texts_valid_ = keep_texts_;
   kappa_texts_valid_ = true;
   ordered_.finish();
 }
 
-OutputUnit& YearOutput::YearEnd::operator()(std::size_t piece, OutputUnit& text) {
+OutputUnit& YearOutput::Format::operator()(std::size_t piece, OutputUnit& text) {
   YearOutput& o = *output;
-  const std::size_t chunks = o.chunk_starts_.size() - 1;
+  return piece < o.pieces_.early ? o.write_early_piece(piece, text)
+                                 : o.write_late_piece(piece - o.pieces_.early, text);
+}
+
+OutputUnit& YearOutput::write_early_piece(std::size_t piece, OutputUnit& text) {
+  if (piece < incidence_pieces_) {
+    write_incidence_piece(text, IOBS_, LOCPOS_, ENTPOS_, NLOBS_, size_.MAXL, size_.MAXG, piece);
+  } else if (piece < incidence_pieces_ + row_pieces_) {
+    rows_.write_piece(text, w_.DELTOT, NDELTA_, w_.GAMTOT, NGAMMA_, size_.MAXL, size_.IYS, IY_,
+                      piece - incidence_pieces_);
+  } else if (piece == incidence_pieces_ + row_pieces_) {
+    text.write_text(report_messages_);
+  } else {
+    text.write_text(console_messages_);
+    return units_.console;
+  }
+  return units_.report;
+}
+
+OutputUnit& YearOutput::write_late_piece(std::size_t piece, OutputUnit& text) {
+  const std::size_t chunks = chunk_starts_.size() - 1;
   const std::size_t section = piece / chunks;
   const std::size_t chunk = piece % chunks;
   if (section == 0 && chunk == 0) write_kappa_heading(text);
-  ColumnTexts& texts = o.texts_[section];
+  ColumnTexts& texts = texts_[section];
   const bool kappa = kappa_section(section);
-  const bool valid = kappa ? o.kappa_texts_valid_ : o.texts_valid_;
-  const std::vector<char>& changed = kappa ? o.kappa_changed_ : o.observed_;
-  for (std::int32_t J = o.chunk_starts_[chunk]; J < o.chunk_starts_[chunk + 1]; ++J) {
+  const bool valid = kappa ? kappa_texts_valid_ : texts_valid_;
+  const std::vector<char>& changed = kappa ? kappa_changed_ : observed_;
+  for (std::int32_t J = chunk_starts_[chunk]; J < chunk_starts_[chunk + 1]; ++J) {
     // A location whose values did not change has last year's records.
-    if (valid && changed[static_cast<std::size_t>(J - 1)] == 0) {
+    if (valid && changed[at(J - 1)] == 0) {
       text.write_text(texts.text(J));
       continue;
     }
     const std::size_t before = text.text().size();
-    o.format_location(section, J, text);
-    if (kappa || o.keep_texts_) texts.set(J, text.text().substr(before));
+    format_location(section, J, text);
+    if (kappa || keep_texts_) texts.set(J, text.text().substr(before));
   }
-  return section == 0 ? o.units_.report : o.units_.proximity;
+  return section == 0 ? units_.report : units_.proximity;
 }
 
 void YearOutput::format_location(std::size_t section, std::int32_t J, OutputUnit& text) const {
