@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "format/units.h"
+#include "format/input_unit.h"
 
 namespace locprox {
 
@@ -21,25 +21,82 @@ struct ObservationFields {
   float value = 0.0f;
 };
 
-// Called once, right before RDYEAR writes its first message of a call (a
-// caller that holds back records of its own writes them then, so that they
-// still come first).
-class BeforeFirstMessage {
- public:
-  virtual void operator()() = 0;
-
- protected:
-  ~BeforeFirstMessage() = default;
+// What the reader of a year met that the run reports.
+struct YearNote {
+  enum class Kind {
+    kDuplicate,   // a plot entered twice: the later value is kept
+    kOutOfRange,  // a location or entry outside the arrays: the record is skipped
+    kYearEnd,     // the first record of a later year: the next year's reading starts there
+    kEndOfData,   // the end of the file
+  };
+  Kind kind = Kind::kYearEnd;
+  // The record's location, entry and value (kDuplicate, kOutOfRange).
+  std::int32_t location = 0;
+  std::int32_t entry = 0;
+  float value = 0.0f;
 };
 
-// Reads the observations of year number IY into YDATA and INCID (both
-// cleared first): skips records of earlier years, stops at the end of the
-// file (" End of data") or at the first record of a later year, which the
-// next call reads again. A repeated cell keeps the last value and is
-// reported; a location or entry outside the arrays is skipped and reported.
-void RDYEAR(Units& units, ObservationFields& fields, std::span<float> YDATA,
-            std::span<std::int32_t> INCID, std::int32_t IY, std::int32_t MAXL, std::int32_t MAXG,
-            BeforeFirstMessage* before_first_message = nullptr);
+// RDYEAR: reads the observations of year number IY into YDATA and INCID
+// (both cleared when the reader is made). Records of earlier years are
+// skipped; the year ends at the end of the file or at the first record of a
+// later year, which the next year's reader reads again. A repeated cell
+// keeps the last value; a location or entry outside the arrays is skipped.
+//
+// The reader writes nothing: next() reads on until it meets something to
+// report and returns it, in file order, so that the caller writes each
+// message where it belongs among its own records. The last note of a year is
+// kYearEnd or kEndOfData, and further calls return it again. A malformed
+// record stops the run (a RunError) from within next(), after every note
+// before it has been returned.
+class YearReader {
+ public:
+  // `fields` carry over from one record and one year to the next (see
+  // ObservationFields). IYS is the first year of the sequence: records of
+  // years before it that come before the sequence's own are not counted as
+  // skipped (see skipped_records).
+  YearReader(InputUnit& observations, ObservationFields& fields, std::span<float> YDATA,
+             std::span<std::int32_t> INCID, std::int32_t IY, std::int32_t MAXL, std::int32_t MAXG,
+             std::int32_t IYS);
+  YearReader(const YearReader&) = delete;
+  YearReader& operator=(const YearReader&) = delete;
+
+  YearNote next();
+
+  // Records skipped because their year number was below IY although the
+  // sequence had started (a record of year IYS or later had been read): the
+  // file is out of year order there. With the line number of the first.
+  std::int64_t skipped_records() const { return skipped_; }
+  long first_skipped_line() const { return first_skipped_line_; }
+
+ private:
+  static constexpr std::size_t kAhead = 16;
+  // What comes once the cells waiting to be stored are stored.
+  enum class Then { kRead, kGeneralParse, kOutOfRange, kLaterYear, kEndOfData, kDone };
+  struct Cell {
+    std::size_t cell;
+    std::int32_t L, G;
+    float value;
+  };
+
+  bool store_waiting(YearNote& note);
+  void take_fields();
+
+  InputUnit& file_;
+  ObservationFields& fields_;
+  std::span<float> YDATA_;
+  std::span<std::int32_t> INCID_;
+  std::int32_t IY_, MAXL_, MAXG_;
+  bool sequence_started_;
+  Then then_ = Then::kRead;
+  std::string_view record_;  // the record for kGeneralParse
+  YearNote out_of_range_;    // the note for kOutOfRange
+  Cell waiting_[kAhead];
+  std::size_t count_ = 0;                           // cells waiting
+  std::size_t stored_ = 0;                          // of which stored
+  YearNote::Kind last_ = YearNote::Kind::kYearEnd;  // the note of kDone
+  std::int64_t skipped_ = 0;
+  long first_skipped_line_ = 0;
+};
 
 // What one record of the file holds.
 enum class ObservationLine { kBlank, kObservation };
