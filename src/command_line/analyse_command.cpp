@@ -19,6 +19,7 @@
 #include "summary/errors.h"
 #include "format/standard_error.h"
 #include "summary/output_file.h"
+#include "summary/run_history.h"
 #include "summary/summarise.h"
 
 namespace locprox {
@@ -62,7 +63,10 @@ int run_and_summarise(const AnalyseOptions& options, const std::string& stem,
                            outputs.find(imported.observations_file)->temporary_path(),
                            outputs.find(imported.names_table)->temporary_path(),
                            &imported.observations_bytes};
-  const int status = run_staged(run, sources, outputs, console, error_fd);
+  // The summary takes the proximity file's year groups from the run as it
+  // writes them, rather than parsing the file back.
+  summary::RunHistory groups;
+  const int status = run_staged(run, sources, outputs, console, error_fd, &groups);
   if (status != 0) return status;
 
   const std::string ran = "Ran " + run.stem + ": report " + run.stem + ".OCC, proximity file " +
@@ -86,7 +90,7 @@ int run_and_summarise(const AnalyseOptions& options, const std::string& stem,
     if (text == nullptr) throw std::bad_alloc();
     int summarised = 0;
     try {
-      summarised = summary::summarise(summary, text);
+      summarised = summary::summarise(summary, text, groups.take());
     } catch (const summary::InputError& failure) {
       std::fclose(text);
       std::free(buffer);

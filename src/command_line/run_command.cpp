@@ -213,7 +213,8 @@ struct OwnedDescriptor {
 // refused before anything is made when it is not one or too large; then the
 // run into staged outputs, which are left unpublished.
 int run_staged_steps(const RunOptions& o, const JobSources& sources, StagedFiles& outputs,
-                     int output_fd, int error_fd, std::string& doing) {
+                     int output_fd, int error_fd, std::string& doing,
+                     ProximityBlocksListener* proximity_blocks) {
   const std::uint64_t limit = o.max_memory ? *o.max_memory : default_memory_limit();
   const std::string limit_source =
       o.max_memory ? "--max-memory" : "the memory available less a margin; see --max-memory";
@@ -334,6 +335,7 @@ int run_staged_steps(const RunOptions& o, const JobSources& sources, StagedFiles
       SequenceNotes notes;
       notes.year_started = ProgressLine::year_started;
       notes.context = &progress;
+      notes.proximity_blocks = proximity_blocks;
       SequenceSettings settings;
       settings.threads = o.threads;
       const SequenceOutcome outcome =
@@ -379,14 +381,14 @@ JobSources job_sources(const std::string& stem) {
 }
 
 int run_staged(const RunOptions& o, const JobSources& sources, StagedFiles& outputs,
-               int output_fd, int error_fd) {
+               int output_fd, int error_fd, ProximityBlocksListener* proximity_blocks) {
   // Standard output into a pipe no longer read is a failed write, an error
   // stop that keeps what the files hold.
   ::signal(SIGPIPE, SIG_IGN);
   // What the run is doing, for the message when memory runs out.
   std::string doing = "reading the names file";
   try {
-    return run_staged_steps(o, sources, outputs, output_fd, error_fd, doing);
+    return run_staged_steps(o, sources, outputs, output_fd, error_fd, doing, proximity_blocks);
   } catch (const std::bad_alloc&) {
     outputs.discard_all();
     complain(error_fd, o.stem + ": out of memory while " + doing +

@@ -47,6 +47,7 @@ struct JobSources {
 JobSources job_sources(const std::string& stem);
 
 class StagedFiles;
+class ProximityBlocksListener;
 
 // Runs the job. Returns the exit status: 0 when the run is complete, 1 when
 // it is refused (too large for the memory or the disk allowed, refused before
@@ -66,7 +67,9 @@ bool take_job_lock(JobLock& lock, const std::string& stem, int error_fd);
 // The run of run_command without its lock and without putting its outputs
 // in place: the report and the proximity file are left in `outputs`, to be
 // published by the caller when the status is 0 (and removed otherwise).
+// `proximity_blocks`, when given, is told of the proximity file's year
+// groups as they are written.
 int run_staged(const RunOptions& options, const JobSources& sources, StagedFiles& outputs,
-               int output_fd, int error_fd);
+               int output_fd, int error_fd, ProximityBlocksListener* proximity_blocks = nullptr);
 
 }  // namespace locprox

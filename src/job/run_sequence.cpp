@@ -274,8 +274,9 @@ class YearInBackground {
 // reading or, without one, right after it.
 class YearOpening {
  public:
-  YearOpening(Units& units, YearInBackground& previous, std::int32_t IY, const Name& name)
-      : units_(units), previous_(previous), IY_(IY), name_(name) {}
+  YearOpening(Units& units, YearInBackground& previous, std::int32_t IY, const Name& name,
+              std::int32_t MAXL, ProximityBlocksListener* blocks)
+      : units_(units), previous_(previous), IY_(IY), name_(name), MAXL_(MAXL), blocks_(blocks) {}
 
   void write() {
     if (written_) return;
@@ -284,6 +285,7 @@ class YearOpening {
     // reported.
     previous_.wait();
     write_record(units_.proximity, kYearRecord, IY_, as_text(name_));
+    if (blocks_ != nullptr) blocks_->year_group(IY_, as_text(name_), MAXL_);
     report_then_console(units_, kForYear, as_text(name_));
     progress(units_, "   Read data");
   }
@@ -293,6 +295,8 @@ class YearOpening {
   YearInBackground& previous_;
   std::int32_t IY_;
   const Name& name_;
+  std::int32_t MAXL_;
+  ProximityBlocksListener* blocks_;
   bool written_ = false;
 };
 
@@ -417,7 +421,8 @@ SequenceOutcome run_sequence(Units& units, const Workspace& w, const ProblemSize
   ObservationFields fields;
   WorkerPool pool(settings.threads == 0 ? default_thread_count() : settings.threads);
   YearOutput output(pool, units, w, size, year_messages(units.report, measure, true),
-                    year_messages(units.console, measure, false));
+                    year_messages(units.console, measure, false),
+                    notes != nullptr ? notes->proximity_blocks : nullptr);
   ObservedYear observed(MAXL, MAXG);
   // A problem of few cells reads its years into two pairs of arrays in
   // turn, YDATA and INCID and a pair besides them: a year's blocks are then
@@ -443,7 +448,8 @@ SequenceOutcome run_sequence(Units& units, const Workspace& w, const ProblemSize
     if (notes != nullptr && notes->year_started != nullptr)
       notes->year_started(notes->context, IY, K);
     const Name year_name = w.YEARNAME[static_cast<std::size_t>(IY - 1)];
-    YearOpening opening(units, background, IY, year_name);
+    YearOpening opening(units, background, IY, year_name, MAXL,
+                        notes != nullptr ? notes->proximity_blocks : nullptr);
     // The arrays were cleared at the start; after a year, the cells it used
     // are cleared again (the workers work on the year's own blocks): here,
     // or with two pairs by the workers after gathering the year that used

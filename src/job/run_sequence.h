@@ -9,6 +9,7 @@
 #include "format/units.h"
 #include "job/problem_requirements.h"
 #include "job/workspace.h"
+#include "report/proximity_file.h"
 
 namespace locprox {
 
@@ -44,6 +45,8 @@ struct SequenceNotes {
   // there), with the line of the first.
   std::int64_t skipped_records = 0;
   long first_skipped_line = 0;
+  // Told of the proximity file's year groups as they are written, when set.
+  ProximityBlocksListener* proximity_blocks = nullptr;
 };
 
 // The most memory the year loop takes besides the work arrays, in bytes, for

@@ -28,7 +28,7 @@ std::size_t at(std::int32_t index) {
 
 YearOutput::YearOutput(WorkerPool& pool, Units& units, const Workspace& w,
                        const ProblemSize& size, std::string report_messages,
-                       std::string console_messages)
+                       std::string console_messages, ProximityBlocksListener* blocks)
     : ordered_(pool),
       units_(units),
       w_(w),
@@ -36,6 +36,7 @@ YearOutput::YearOutput(WorkerPool& pool, Units& units, const Workspace& w,
       threads_(pool.threads()),
       report_messages_(std::move(report_messages)),
       console_messages_(std::move(console_messages)),
+      blocks_(blocks),
       LOCPOS_(at(std::max(size.MAXL, 0)), -1),
       ENTPOS_(at(std::max(size.MAXG, 0)), -1),
       kappa_changed_(at(std::max(size.MAXL, 0)), 1),
@@ -152,13 +153,35 @@ OutputUnit& YearOutput::write_late_piece(std::size_t piece, OutputUnit& text) {
     // A location whose values did not change has last year's records.
     if (valid && changed[at(J - 1)] == 0) {
       text.write_text(texts.text(J));
+      if (blocks_ != nullptr) tell_listener(section, J, texts.text(J), true);
       continue;
     }
     const std::size_t before = text.text().size();
     format_location(section, J, text);
     if (kappa || keep_texts_) texts.set(J, text.text().substr(before));
+    if (blocks_ != nullptr) tell_listener(section, J, text.text().substr(before), false);
   }
   return section == 0 ? units_.report : units_.proximity;
+}
+
+void YearOutput::tell_listener(std::size_t section, std::int32_t J, std::string_view records,
+                               bool as_last_year) const {
+  const auto column = [J](std::span<const std::int32_t> packed) {
+    return packed.subspan(packed_column_start(J), at(J));
+  };
+  switch (section) {
+    case 1:
+      blocks_->proximity_column(J, records, as_last_year);
+      return;
+    case 2:
+      blocks_->count_column(0, J, column(w_.NGPAIR));
+      return;
+    case 3:
+      blocks_->count_column(1, J, column(w_.NYPAIR));
+      return;
+    default:
+      return;  // the kappa rows and KII are not the listener's
+  }
 }
 
 void YearOutput::format_location(std::size_t section, std::int32_t J, OutputUnit& text) const {

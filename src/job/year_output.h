@@ -31,6 +31,7 @@
 #include "job/workspace.h"
 #include "report/column_texts.h"
 #include "report/occurrence_report.h"
+#include "report/proximity_file.h"
 
 namespace locprox {
 
@@ -55,8 +56,11 @@ class YearOutput {
   // messages that follow the delta and gamma sections (the same every
   // year), as the report and the console take them: they go to the report
   // after those sections and then to the console.
+  // `blocks`, when given, is told of every column of the proximity file's
+  // blocks as it is written (see ProximityBlocksListener).
   YearOutput(WorkerPool& pool, Units& units, const Workspace& w, const ProblemSize& size,
-             std::string report_messages, std::string console_messages);
+             std::string report_messages, std::string console_messages,
+             ProximityBlocksListener* blocks = nullptr);
   YearOutput(const YearOutput&) = delete;
   YearOutput& operator=(const YearOutput&) = delete;
 
@@ -88,6 +92,8 @@ class YearOutput {
   OutputUnit& write_early_piece(std::size_t piece, OutputUnit& text);
   OutputUnit& write_late_piece(std::size_t piece, OutputUnit& text);
   void format_location(std::size_t section, std::int32_t J, OutputUnit& text) const;
+  void tell_listener(std::size_t section, std::int32_t J, std::string_view records,
+                     bool as_last_year) const;
 
   OrderedOutput ordered_;
   Units& units_;
@@ -98,6 +104,7 @@ class YearOutput {
   std::string console_messages_;
   Format format_{this};
   Pieces pieces_;
+  ProximityBlocksListener* blocks_ = nullptr;
 
   // The year being written.
   std::int32_t IY_ = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "format/output_unit.h"
 
@@ -28,5 +29,27 @@ void write_count_blocks(OutputUnit& proximity, std::span<const std::int32_t> NGP
 void write_proximity_column(OutputUnit& proximity, std::span<const double> PROX, std::int32_t J);
 void write_count_column(OutputUnit& proximity, std::span<const std::int32_t> totals,
                         std::span<const std::int32_t> packed, std::int32_t J);
+
+// Told of the proximity file's year groups as the year loop writes them, so
+// that a reader in the same process (the summary of `locprox analyse`) can
+// take them without parsing the file back. For each year of the sequence:
+// year_group once, on the year loop's thread, before any column of the
+// year; then, on any of the workers and in any order, proximity_column and
+// count_column once for each location J and each of NGPAIR (block 0) and
+// NYPAIR (block 1). The calls of a year are over before the next year's
+// year_group.
+class ProximityBlocksListener {
+ public:
+  virtual ~ProximityBlocksListener() = default;
+  // Year IY, its name YEARNAME(IY) as the year record writes it, of a
+  // problem of MAXL locations.
+  virtual void year_group(std::int32_t IY, std::string_view year_name, std::int32_t MAXL) = 0;
+  // The records of column J of PROX, exactly as written (line ends
+  // included); `as_last_year` when they are the very records written for
+  // column J in the year before.
+  virtual void proximity_column(std::int32_t J, std::string_view records, bool as_last_year) = 0;
+  // Column J (its J values, rows 1 to J) of NGPAIR or NYPAIR as written.
+  virtual void count_column(int block, std::int32_t J, std::span<const std::int32_t> column) = 0;
+};
 
 }  // namespace locprox

@@ -340,11 +340,17 @@ class Walker {
         every_year_(every_year),
         pool_(threads == 0 ? default_thread_count() : threads) {}
 
-  ProximityHistory walk() {
+  // With `from_run`, the groups are taken from it when they fit the header.
+  ProximityHistory walk(std::optional<ProximityHistory> from_run = std::nullopt) {
     RecordCursor header(file_.bytes(), 0, 0, path_);
     read_dimensions(header);
     read_options(header);
-    read_groups(header);
+    if (from_run && every_year_ && fits_header(*from_run)) {
+      history_.years = std::move(from_run->years);
+      history_.unknown_counts = from_run->unknown_counts;
+    } else {
+      read_groups(header);
+    }
     return std::move(history_);
   }
 
@@ -441,6 +447,21 @@ class Walker {
                            "with the problem size); there is nothing to summarise",
                        dimension_record_, true);
     }
+  }
+
+  // The groups of the years IYS to IYF, each of MAXL locations.
+  bool fits_header(const ProximityHistory& groups) const {
+    const Dimensions& d = history_.dims;
+    if (groups.years.size() != static_cast<size_t>(d.nya)) return false;
+    const size_t ntm = static_cast<size_t>(d.ntm);
+    for (size_t k = 0; k < groups.years.size(); ++k) {
+      const YearGroup& g = groups.years[k];
+      if (g.year != d.iys + static_cast<std::int32_t>(k) || g.prox.size() != ntm ||
+          g.ngpair.size() != ntm || g.nypair.size() != ntm) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // `header` stands after the option record. The groups are read as the
@@ -588,8 +609,9 @@ ProximityFile read_proximity_file(const std::string& path, std::optional<std::in
 }
 
 ProximityHistory read_proximity_history(const std::string& path,
-                                        std::optional<std::int32_t> year, unsigned threads) {
-  return Walker(path, year, true, threads).walk();
+                                        std::optional<std::int32_t> year, unsigned threads,
+                                        std::optional<ProximityHistory> from_run) {
+  return Walker(path, year, true, threads).walk(std::move(from_run));
 }
 
 ProximityFile proximity_file_of(const ProximityHistory& history,

@@ -86,9 +86,15 @@ ProximityFile read_proximity_file(const std::string& path, std::optional<std::in
 // Reads the whole file at `path` and keeps every year's group. Same checks,
 // messages and RefusedRun as read_proximity_file, `year` (when given) checked
 // as there, `threads` as there.
+// `from_run`, when given, holds the year groups as the run that wrote the
+// file gave them in memory (RunHistory): the dimension and option records
+// are then read and checked as ever, and the groups taken from `from_run`
+// instead of read, when there are as many as the dimension record announces,
+// of its years and its MAXL (else the file's groups are read).
 ProximityHistory read_proximity_history(const std::string& path,
                                         std::optional<std::int32_t> year = std::nullopt,
-                                        unsigned threads = 1);
+                                        unsigned threads = 1,
+                                        std::optional<ProximityHistory> from_run = std::nullopt);
 
 // The group of year number `year` (the last when empty) out of a history, as
 // read_proximity_file gives it: both known-flag vectors present, and

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "job/worker_pool.h"
@@ -39,9 +40,11 @@ std::string file_name(const std::string& path) {
 
 // The proximity file, every year's group, or RefusedRun with the reason from
 // the report beside it.
-ProximityHistory read_or_explain(const CommandLine& command) {
+ProximityHistory read_or_explain(const CommandLine& command,
+                                 std::optional<ProximityHistory> from_run) {
   try {
-    return read_proximity_history(command.proximity_file, command.year, command.threads);
+    return read_proximity_history(command.proximity_file, command.year, command.threads,
+                                  std::move(from_run));
   } catch (const RefusedRun& refused) {
     throw explained_refusal(refused, command.proximity_file);
   }
@@ -49,9 +52,10 @@ ProximityHistory read_or_explain(const CommandLine& command) {
 
 }  // namespace
 
-int summarise(const CommandLine& command, std::FILE* out) {
+int summarise(const CommandLine& command, std::FILE* out,
+              std::optional<ProximityHistory> from_run) {
   // The file is read once: the year summarised and the years up to it.
-  ProximityHistory history = read_or_explain(command);
+  ProximityHistory history = read_or_explain(command, std::move(from_run));
   const ProximityFile file = proximity_file_of(history, command.year);
   const std::int32_t maxl = file.dims.maxl;
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 
 #include "summary/command_line.h"
+#include "summary/proximity_reader.h"
 
 namespace locprox::summary {
 
@@ -14,7 +16,10 @@ namespace locprox::summary {
 // 0 when summarised. Throws InputError for input it refuses (exit status 2),
 // RefusedRun for the proximity file of a refused run, with the reason from
 // the report beside it where there is one (exit status 1), and OutputError
-// for an output it cannot write (exit status 1).
-int summarise(const CommandLine& command, std::FILE* out);
+// for an output it cannot write (exit status 1). `from_run`, when given,
+// holds the file's year groups as the run that wrote it gave them
+// (RunHistory::take), taken instead of reading them back from the file.
+int summarise(const CommandLine& command, std::FILE* out,
+              std::optional<ProximityHistory> from_run = std::nullopt);
 
 }  // namespace locprox::summary

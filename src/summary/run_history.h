@@ -1,0 +1,56 @@
+// The proximity file's year groups taken from the run that writes them, in
+// the same process (`locprox analyse`), instead of parsed back from the file
+// once it is written. Each value is what the file's reader makes of it: a
+// sum is converted from the very characters written for it, by the reader's
+// own field conversion; a count is the count, or unknown where six columns
+// cannot hold it. Anything the reader would refuse (a field it cannot read,
+// a negative count, records of another shape) or a group left incomplete
+// makes the whole history unusable, and the summary then reads the file
+// itself, with the file reader's messages.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "report/proximity_file.h"
+#include "summary/proximity_reader.h"
+
+namespace locprox::summary {
+
+class RunHistory final : public ProximityBlocksListener {
+ public:
+  void year_group(std::int32_t IY, std::string_view year_name, std::int32_t MAXL) override;
+  void proximity_column(std::int32_t J, std::string_view records, bool as_last_year) override;
+  void count_column(int block, std::int32_t J, std::span<const std::int32_t> column) override;
+
+  // Every group received, whole and as the file's reader would read it:
+  // each group's values (`years`, in the order received) and the asterisk
+  // fields among all NGPAIR and NYPAIR (`unknown_counts`); the dimension
+  // and option records are not the run's to give (read_proximity_history
+  // reads them from the file). Nothing when the run told of anything the
+  // reader would not take as it stands, or when a column is missing.
+  // Leaves this history empty.
+  std::optional<ProximityHistory> take();
+
+ private:
+  struct Progress {
+    std::atomic<std::int64_t> columns{0};
+    std::atomic<long> unknown{0};
+  };
+  void fault() { faulty_.store(true, std::memory_order_relaxed); }
+
+  std::vector<YearGroup> years_;
+  // One per group: columns received (three per location) and asterisk fields.
+  std::vector<std::unique_ptr<Progress>> progress_;
+  std::int32_t MAXL_ = -1;
+  std::atomic<bool> faulty_{false};
+  std::mutex known_flags_;  // the first asterisk field of a group makes its flags
+};
+
+}  // namespace locprox::summary
