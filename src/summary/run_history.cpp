@@ -24,6 +24,13 @@ void RunHistory::year_group(std::int32_t IY, std::string_view year_name, std::in
     return;
   }
   const std::size_t ntm = packed_size(MAXL);
+  constexpr std::size_t kGroupBytesPerPair = sizeof(double) + 2 * sizeof(std::int32_t);
+  if (faulty_.load() || (years_.size() + 1) * ntm * kGroupBytesPerPair > max_bytes_) {
+    // Too large to keep beside the run (or of no use): nothing is kept.
+    fault();
+    std::vector<YearGroup>().swap(years_);
+    return;
+  }
   YearGroup& group = years_.emplace_back();
   group.year = IY;
   // The name as the reader takes it from the year record's eight columns.

@@ -4,12 +4,14 @@
 // sum is converted from the very characters written for it, by the reader's
 // own field conversion; a count is the count, or unknown where six columns
 // cannot hold it. Anything the reader would refuse (a field it cannot read,
-// a negative count, records of another shape) or a group left incomplete
-// makes the whole history unusable, and the summary then reads the file
-// itself, with the file reader's messages.
+// a negative count, records of another shape), a group left incomplete, or
+// a history larger than its memory allows makes the whole history unusable,
+// and the summary then reads the file itself, with the file reader's
+// messages.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,8 +25,16 @@
 
 namespace locprox::summary {
 
+// The most memory the groups may take by default: the L benchmark's 600
+// locations over 30 years take 87 MB. A larger history is not kept (the
+// summary reads the file, as it always could), so that the run's work arrays
+// and the history do not have to fit in memory at once.
+inline constexpr std::size_t kRunHistoryBytes = std::size_t{512} << 20;
+
 class RunHistory final : public ProximityBlocksListener {
  public:
+  explicit RunHistory(std::size_t max_bytes = kRunHistoryBytes) : max_bytes_(max_bytes) {}
+
   void year_group(std::int32_t IY, std::string_view year_name, std::int32_t MAXL) override;
   void proximity_column(std::int32_t J, std::string_view records, bool as_last_year) override;
   void count_column(int block, std::int32_t J, std::span<const std::int32_t> column) override;
@@ -48,6 +58,7 @@ class RunHistory final : public ProximityBlocksListener {
   std::vector<YearGroup> years_;
   // One per group: columns received (three per location) and asterisk fields.
   std::vector<std::unique_ptr<Progress>> progress_;
+  std::size_t max_bytes_;
   std::int32_t MAXL_ = -1;
   std::atomic<bool> faulty_{false};
   std::mutex known_flags_;  // the first asterisk field of a group makes its flags

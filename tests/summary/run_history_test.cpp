@@ -250,6 +250,19 @@ TEST(RunHistory, AMissingColumnOrAnotherSizeLeavesTheFileToBeRead) {
   }
 }
 
+TEST(RunHistory, KeepsNoMoreThanItsMemoryAllows) {
+  std::mt19937_64 random(11);
+  const PrxText file = random_file(random);
+  const std::size_t group_bytes = packed_size(file.maxl) * 16;
+  for (const auto& [max_bytes, kept] :
+       {std::pair{5 * group_bytes, true}, std::pair{5 * group_bytes - 1, false},
+        std::pair{group_bytes / 2, false}}) {
+    RunHistory history(max_bytes);
+    tell(history, file, random);
+    EXPECT_EQ(history.take().has_value(), kept) << max_bytes;
+  }
+}
+
 // `locprox analyse` summarises from the run's groups; locprox-summary of the
 // proximity file it wrote must give the same files, for every measure.
 struct AnalysedMeasure {
