@@ -233,22 +233,23 @@ void add_state(std::string& out, const ProximityHistory& history, size_t index,
       add_packed(out, ntm, [&](size_t p, std::string& text) { text += (*texts)[p]; });
     }
   }
-  if (last && facts.stability && facts.stability->together.size() == ntm) {
-    // Per pair of two locations: in how many leave-one-year-out runs they
-    // were in one group, as stability.csv writes it; empty on the diagonal.
-    out += ',';
-    add_key(out, "together");
-    const Stability& stability = *facts.stability;
-    const std::int32_t maxl = file.dims.maxl;
-    std::vector<std::uint8_t> off_diagonal(ntm, 0);
-    for (std::int32_t j = 2; j <= maxl; ++j) {
-      for (std::int32_t i = 1; i < j; ++i) off_diagonal[packed_index(i, j)] = 1;
-    }
-    add_packed(out, ntm, [&](size_t p, std::string& text) {
-      if (off_diagonal[p]) append_integer(text, stability.together[p]);
-    });
+  // The state is closed by finish_json, after the last one's "together".
+}
+
+// Per pair of two locations of the state summarised: in how many
+// leave-one-year-out runs they were in one group, as stability.csv writes
+// it; empty on the diagonal.
+void add_together(std::string& out, const Stability& stability, std::int32_t maxl) {
+  const size_t ntm = packed_size(maxl);
+  out += ',';
+  add_key(out, "together");
+  std::vector<std::uint8_t> off_diagonal(ntm, 0);
+  for (std::int32_t j = 2; j <= maxl; ++j) {
+    for (std::int32_t i = 1; i < j; ++i) off_diagonal[packed_index(i, j)] = 1;
   }
-  out += '}';
+  add_packed(out, ntm, [&](size_t p, std::string& text) {
+    if (off_diagonal[p]) append_integer(text, stability.together[p]);
+  });
 }
 
 // The leave-one-year-out account of the state summarised: the runs, how
@@ -320,9 +321,15 @@ std::vector<size_t> embedded_years(std::int64_t locations, size_t years, std::in
   return indices;
 }
 
-std::string report_json(const ProximityHistory& history, const HtmlFacts& facts) {
+namespace {
+
+// The data object but for the leave-one-year-out figures (facts.stability
+// is not read): its keys up to "stability", and each embedded state open.
+void draft_json(const ProximityHistory& history, PageDraft& draft) {
+  const HtmlFacts& facts = draft.facts;
   const std::int32_t maxl = history.dims.maxl;
-  std::string out = "{";
+  std::string& out = draft.head;
+  out = "{";
   add_key(out, "title");
   add_json_text(out, facts.title);
   out += ',';
@@ -386,42 +393,68 @@ std::string report_json(const ProximityHistory& history, const HtmlFacts& facts)
     add_key(out, "groups");
     out += std::to_string(*facts.groups) + ',';
   }
-  if (facts.stability && facts.stability->full_group.size() == static_cast<size_t>(maxl)) {
+  // Each state's averages, tree and texts are its own: they are made on
+  // facts.threads threads and joined in order (the same text as one after
+  // another).
+  std::vector<std::string>& states = draft.states;
+  states.assign(kept.size(), std::string());
+  auto make_state = [&](size_t k) {
+    add_state(states[k], history, kept[k], facts, k + 1 == kept.size());
+  };
+  WorkerPool pool(static_cast<unsigned>(std::min<size_t>(std::max(1u, facts.threads), kept.size())));
+  pool.run(kept.size(), make_state);
+}
+
+// The whole data object: the draft with `stability`'s figures (when given).
+std::string finish_json(const PageDraft& draft, const ProximityHistory& history,
+                        const Stability* stability) {
+  const HtmlFacts& facts = draft.facts;
+  const std::int32_t maxl = history.dims.maxl;
+  std::string out = draft.head;
+  if (stability && stability->full_group.size() == static_cast<size_t>(maxl)) {
     add_key(out, "stability");
-    add_stability(out, *facts.stability, history, facts);
+    add_stability(out, *stability, history, facts);
     out += ',';
   }
   add_key(out, "budget");
   out += std::to_string(facts.budget) + ',';
   add_key(out, "states");
   out += '[';
-  // Each state's averages, tree and texts are its own: they are made on
-  // facts.threads threads and joined in order (the same text as one after
-  // another).
-  std::vector<std::string> states(kept.size());
-  auto make_state = [&](size_t k) {
-    add_state(states[k], history, kept[k], facts, k + 1 == kept.size());
-  };
-  WorkerPool pool(static_cast<unsigned>(std::min<size_t>(std::max(1u, facts.threads), kept.size())));
-  pool.run(kept.size(), make_state);
-  for (size_t k = 0; k < states.size(); ++k) {
+  for (size_t k = 0; k < draft.states.size(); ++k) {
     if (k > 0) out += ',';
-    out += states[k];
+    out += draft.states[k];
+    const bool last = k + 1 == draft.states.size();
+    if (last && stability && stability->together.size() == packed_size(maxl)) {
+      add_together(out, *stability, maxl);
+    }
+    out += '}';
   }
   out += "]}";
   return out;
 }
 
-std::string html_report(const ProximityHistory& history, const HtmlFacts& facts) {
+std::string page_around(const std::string& json) {
   std::string page(page::kReportHtml);
   replace_marker(page, "<!-- report.css -->",
                  "<style>\n" + std::string(page::kReportCss) + "</style>");
   replace_marker(page, "<!-- report data -->",
-                 "<script type=\"application/json\" id=\"report-data\">" +
-                     report_json(history, facts) + "</script>");
+                 "<script type=\"application/json\" id=\"report-data\">" + json + "</script>");
   replace_marker(page, "<!-- report.js -->",
                  "<script>\n" + std::string(page::kReportJs) + "</script>");
   return page;
+}
+
+}  // namespace
+
+std::string report_json(const ProximityHistory& history, const HtmlFacts& facts) {
+  PageDraft draft;
+  draft.facts = facts;
+  draft_json(history, draft);
+  return finish_json(draft, history, facts.stability);
+}
+
+std::string html_report(const ProximityHistory& history, const HtmlFacts& facts) {
+  return page_around(report_json(history, facts));
 }
 
 TextColumn::TextColumn(std::initializer_list<std::string_view> texts) {
@@ -463,14 +496,15 @@ TrustTexts trust_texts(const std::vector<PairTrust>& trust) {
   return texts;
 }
 
-std::string summary_page(const CommandLine& command, const ShownNames& shown,
-                         const ProximityHistory& history,
-                         const std::vector<std::string>& year_names, const std::string& stem,
-                         const std::vector<PairTrust>& trust, std::optional<std::int32_t> groups,
-                         const std::vector<std::uint8_t>& pale, const std::string& pale_rule,
-                         const Stability* stability) {
+PageDraft draft_summary_page(const CommandLine& command, const ShownNames& shown,
+                             const ProximityHistory& history,
+                             const std::vector<std::string>& year_names, const std::string& stem,
+                             const std::vector<PairTrust>& trust,
+                             std::optional<std::int32_t> groups,
+                             const std::vector<std::uint8_t>& pale, const std::string& pale_rule) {
   const std::string base = std::filesystem::path(stem).filename().string();
-  HtmlFacts facts;
+  PageDraft draft;
+  HtmlFacts& facts = draft.facts;
   facts.title = shown.title.empty() ? base : shown.title;
   facts.measure = measure_text(history.options, command.keep_z);
   facts.weighting = weighting_text(history.options);
@@ -481,7 +515,6 @@ std::string summary_page(const CommandLine& command, const ShownNames& shown,
   facts.min_common = command.min_common;
   facts.keep_z = command.keep_z;
   facts.groups = groups;
-  facts.stability = stability;
   facts.trust = trust_texts(trust);
   facts.threads = command.threads == 0 ? default_thread_count() : command.threads;
   if (!pale_rule.empty()) {
@@ -493,7 +526,24 @@ std::string summary_page(const CommandLine& command, const ShownNames& shown,
     facts.files.push_back(base + suffix);
   }
   if (groups) facts.files.push_back(base + ".stability.csv");
-  return html_report(history, facts);
+  draft_json(history, draft);
+  return draft;
+}
+
+std::string finish_page(const PageDraft& draft, const ProximityHistory& history,
+                        const Stability* stability) {
+  return page_around(finish_json(draft, history, stability));
+}
+
+std::string summary_page(const CommandLine& command, const ShownNames& shown,
+                         const ProximityHistory& history,
+                         const std::vector<std::string>& year_names, const std::string& stem,
+                         const std::vector<PairTrust>& trust, std::optional<std::int32_t> groups,
+                         const std::vector<std::uint8_t>& pale, const std::string& pale_rule,
+                         const Stability* stability) {
+  return finish_page(
+      draft_summary_page(command, shown, history, year_names, stem, trust, groups, pale, pale_rule),
+      history, stability);
 }
 
 }  // namespace locprox::summary

@@ -117,13 +117,13 @@ int summarise(const CommandLine& command, std::FILE* out,
       groups_reason = group_choice_text(*choice);
     }
   }
-  // The leave-one-year-out runs go on beside the tables and the picture, on
-  // all but one of the threads (on this thread, later, with one thread).
+  // The leave-one-year-out runs go on beside the tables, the picture and the
+  // page, on every thread (on this thread, later, with one thread).
   const unsigned threads = command.threads == 0 ? default_thread_count() : command.threads;
   std::future<Stability> leave_one_year_out_runs;
   if (groups) {
     auto runs = [&file, &history, &groups, threads] {
-      return leave_one_year_out(file, history, *groups, std::max(1u, threads - 1));
+      return leave_one_year_out(file, history, *groups, threads);
     };
     try {
       leave_one_year_out_runs =
@@ -174,14 +174,16 @@ int summarise(const CommandLine& command, std::FILE* out,
     text.pale_rule = "95 % interval wider than " + average_text(command.max_interval);
   }
 
-  // The files' texts are made on every thread (beside the leave-one-year-out
-  // runs), each by one task, then written in a fixed order on this thread.
+  // The files' texts, and the page but for the leave-one-year-out figures,
+  // are made on every thread (beside the leave-one-year-out runs), each by
+  // one task; the files are then written in a fixed order on this thread.
   struct Table {
     const std::string* path;
     std::string text;
   };
   Table tables[] = {{&pairs_path, {}}, {&matrix_path, {}}, {&tree_path, {}},
                     {&years_path, {}}, {&groups_path, {}}, {&svg_path, {}}};
+  std::optional<PageDraft> page;
   auto make_table = [&](size_t k) {
     switch (k) {
       case 0: tables[0].text = pairs_csv(file, averages, names, trust); break;
@@ -190,14 +192,19 @@ int summarise(const CommandLine& command, std::FILE* out,
       case 3: tables[3].text = years_csv(history, yearly, names, year_names); break;
       case 4: tables[4].text = groups_csv(tree, names); break;
       case 5: tables[5].text = heatmap_svg(pictured, tree, names, text); break;
+      case 6:
+        page = draft_summary_page(command, shown, history, year_names, stem, trust, groups,
+                                  pictured.few_common, text.pale_rule);
+        break;
     }
   };
   {
-    // The largest tables first, so that the small ones fill in at the end.
-    const size_t order[] = {0, 3, 1, 5, 2, 4};
+    // The largest first, so that the small ones fill in at the end.
+    std::vector<size_t> order = {0, 3, 1, 5, 2, 4};
+    if (command.html) order.insert(order.begin(), 6);
     auto make_in_order = [&](size_t k) { make_table(order[k]); };
-    WorkerPool pool(std::min<unsigned>(threads, std::size(order)));
-    pool.run(std::size(order), make_in_order);
+    WorkerPool pool(std::min<unsigned>(threads, static_cast<unsigned>(order.size())));
+    pool.run(order.size(), make_in_order);
   }
   for (Table& table : tables) {
     write_file(*table.path, table.text);
@@ -209,10 +216,9 @@ int summarise(const CommandLine& command, std::FILE* out,
     stability = leave_one_year_out_runs.get();
     write_file(stability_path, stability_csv(*stability, names));
   }
-  if (command.html) {
-    write_file(stem + ".html", summary_page(command, shown, history, year_names, stem, trust,
-                                            groups, pictured.few_common, text.pale_rule,
-                                            stability ? &*stability : nullptr));
+  if (page) {
+    write_file(stem + ".html", finish_page(*page, history, stability ? &*stability : nullptr));
+    page.reset();
   }
 
   ReportFacts facts;
