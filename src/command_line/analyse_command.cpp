@@ -9,6 +9,8 @@
 #include <new>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "command_line/run_command.h"
 #include "format/job_lock.h"
@@ -37,6 +39,31 @@ std::string default_analysis_folder(const std::string& table) {
 }
 
 namespace {
+
+// Flushes the files staged so far to disk on a thread of its own while the
+// summary goes on, so that putting them in place later waits for little.
+// The destructor waits for it (before anything publishes or discards them).
+class EarlySync {
+ public:
+  explicit EarlySync(const StagedFiles& outputs) : files_(outputs.files()) {
+    try {
+      thread_ = std::thread([this] {
+        for (StagedFile* file : files_) file->sync_early();
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the files are flushed when put in place.
+    }
+  }
+  ~EarlySync() {
+    if (thread_.joinable()) thread_.join();
+  }
+  EarlySync(const EarlySync&) = delete;
+  EarlySync& operator=(const EarlySync&) = delete;
+
+ private:
+  std::vector<StagedFile*> files_;
+  std::thread thread_;
+};
 
 // Steps 2 and 3 of an analysis, on the job the import left in `outputs`:
 // returns the exit status, having said what went wrong.
@@ -68,6 +95,9 @@ int run_and_summarise(const AnalyseOptions& options, const std::string& stem,
   summary::RunHistory groups;
   const int status = run_staged(run, sources, outputs, console, error_fd, &groups);
   if (status != 0) return status;
+
+  // The import's and the run's files are complete: to disk beside the summary.
+  EarlySync early(outputs);
 
   const std::string ran = "Ran " + run.stem + ": report " + run.stem + ".OCC, proximity file " +
                           run.stem + ".PRX, console messages " + console_file + "\n\n";

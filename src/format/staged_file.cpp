@@ -144,10 +144,17 @@ void StagedFile::start_writeback() const noexcept {
   if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+void StagedFile::sync_early() noexcept {
+  if (fd_ < 0 || early_error_ != 0) return;
+  // A failure of fsync is reported once: kept here for finish(), since a
+  // second fsync may then succeed without the lost pages.
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) early_error_ = errno;
+}
+
 int StagedFile::finish() noexcept {
   if (fd_ < 0) return 0;
-  int error = 0;
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+  int error = early_error_;
+  if (error == 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) error = errno;
   if (::close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
   return error;
@@ -194,6 +201,12 @@ const StagedFile* StagedFiles::find(const std::string& final_path) const {
     if (file->final_path() == final_path) return file.get();
   }
   return nullptr;
+}
+
+std::vector<StagedFile*> StagedFiles::files() const {
+  std::vector<StagedFile*> files;
+  for (const auto& file : files_) files.push_back(file.get());
+  return files;
 }
 
 int StagedFiles::publish_all(std::string& problem) noexcept {

@@ -52,7 +52,13 @@ class StagedFile {
   // that finish() later waits for little; only a request, with no error.
   // For a file whose writing is done.
   void start_writeback() const noexcept;
-  // Flushes the temporary to disk and closes it; returns 0 or an errno value.
+  // Flushes the temporary to disk now, for a file whose writing is done, so
+  // that finish() later finds little to wait for; a failure is kept and
+  // finish() returns it. May run on another thread than the one that
+  // finishes the file, as long as the two do not overlap.
+  void sync_early() noexcept;
+  // Flushes the temporary to disk and closes it; returns 0 or an errno value
+  // (that of sync_early() when it failed).
   int finish() noexcept;
   // Finishes the temporary when still open and renames it over the final
   // name; returns 0 or an errno value.
@@ -66,6 +72,7 @@ class StagedFile {
   int fd_ = -1;
   int slot_ = -1;
   bool published_ = false;
+  int early_error_ = 0;  // of sync_early()
 };
 
 // The outputs of one command, put in place together: every one is finished
@@ -85,6 +92,9 @@ class StagedFiles {
   void remove_when_published(std::string path);
   // The temporary of `final_path`, or null.
   const StagedFile* find(const std::string& final_path) const;
+  // Every file of the set, in the order added (the pointers stay valid
+  // while the files are neither published nor discarded).
+  std::vector<StagedFile*> files() const;
 
   // Flushes every file to disk and closes it, then renames them all; returns
   // 0, or an errno value with `problem` naming the file and the fault.

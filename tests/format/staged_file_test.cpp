@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -146,6 +147,36 @@ TEST(StagedFiles, PublishAllPutsEveryFileInPlaceAndRemovesWhatItReplacesWithNoth
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"job.OCC", "job.PRX"}));
   EXPECT_EQ(dir.read("job.OCC"), "new report");
   EXPECT_EQ(dir.read("job.PRX"), "new proximity");
+}
+
+// A flush made early (while other work goes on) leaves the file to publish
+// as it is; and a flush that failed early is the failure of publishing,
+// even when a later one would succeed (the system reports a lost write
+// once).
+TEST(StagedFile, AnEarlyFlushIsKeptAndItsFailureReportedWhenPublished) {
+  ScratchDirectory dir;
+  StagedFiles set;
+  StagedFile& kept = set.add((dir.path() / "job.OCC").string());
+  ASSERT_EQ(write_all(kept.fd(), "new report"), 0);
+  const std::vector<StagedFile*> files = set.files();
+  ASSERT_EQ(files, std::vector<StagedFile*>{&kept});
+  kept.sync_early();
+  kept.sync_early();
+  std::string problem;
+  ASSERT_EQ(set.publish_all(problem), 0) << problem;
+  EXPECT_EQ(dir.read("job.OCC"), "new report");
+
+  StagedFile failing((dir.path() / "job.PRX").string());
+  ASSERT_EQ(write_all(failing.fd(), "new"), 0);
+  const int fd = failing.fd();
+  const int spare = ::dup(fd);
+  ASSERT_GE(spare, 0);
+  ::close(fd);
+  failing.sync_early();  // fails: the descriptor is closed
+  ASSERT_EQ(::dup2(spare, fd), fd);  // a flush of it now would succeed
+  ::close(spare);
+  EXPECT_EQ(failing.publish(), EBADF);
+  EXPECT_FALSE(dir.exists("job.PRX"));
 }
 
 TEST(StagedFile, FolderThatCannotHoldItIsNamedInTheError) {
