@@ -182,6 +182,31 @@ TEST(TableLoading, QuotedTablesAreReadAsBefore) {
   }
 }
 
+// A quote in any stretch, before or after a row that cannot be read, or with
+// a line end inside its field across a cut, gives what the reader gives the
+// whole table, on one thread or several.
+TEST(TableLoading, AQuoteInAnyStretchGivesWhatTheReaderGives) {
+  std::string rows;
+  for (int r = 0; r < 40; ++r) rows += "2019,L" + std::to_string(r % 5) + ",G" + std::to_string(r) + ",1.5\n";
+  const std::string header = "year,location,entry,value\n";
+  const std::string quoted = "2019,\"two\nlines\",G1,2\n";
+  const std::string bad = "2019,A,G1,abc\n";
+  ImportOptions options;
+  for (const std::string& table :
+       {header + rows + bad + rows + quoted + rows,   // a fault before the quote
+        header + rows + quoted + rows + bad + rows,   // and after it
+        header + quoted + rows + rows,                // a quote in the first stretch
+        header + rows + rows + quoted}) {             // and in the last
+    const std::string expected = read_by_the_reader(table, options);
+    for (const unsigned threads : {1u, 2u, 4u}) {
+      for (const std::size_t chunk : {std::size_t{1}, std::size_t{64}, std::size_t{500}}) {
+        EXPECT_EQ(read_in_stretches(table, options, threads, chunk), expected)
+            << threads << " threads, stretches of " << chunk << "\n" << table;
+      }
+    }
+  }
+}
+
 // A table large enough that several threads look for quotes, with its only
 // quoted field (holding a line end) near its end: read as the reader reads it.
 TEST(TableLoading, QuoteNearTheEndOfALargeTable) {
