@@ -17,20 +17,19 @@ constexpr std::int32_t kLargestI6 = 999999;
 }  // namespace
 
 void RunHistory::year_group(std::int32_t IY, std::string_view year_name, std::int32_t MAXL) {
-  if (MAXL_ >= 0 && MAXL != MAXL_) fault();
-  MAXL_ = MAXL;
-  if (MAXL < 1 || MAXL > kMaxLocations) {
-    fault();  // the reader refuses the file, or reads no column at all
-    return;
-  }
-  const std::size_t ntm = packed_size(MAXL);
   constexpr std::size_t kGroupBytesPerPair = sizeof(double) + 2 * sizeof(std::int32_t);
-  if (faulty_.load() || (years_.size() + 1) * ntm * kGroupBytesPerPair > max_bytes_) {
-    // Too large to keep beside the run (or of no use): nothing is kept.
+  // A problem size the reader refuses (or another than the year before's),
+  // or more groups than the memory allows: nothing is kept from here on,
+  // and no column is taken into a group of another size.
+  const bool usable = (MAXL_ < 0 || MAXL == MAXL_) && MAXL >= 1 && MAXL <= kMaxLocations &&
+                      (years_.size() + 1) * packed_size(MAXL) * kGroupBytesPerPair <= max_bytes_;
+  MAXL_ = MAXL;
+  if (!usable || faulty_.load()) {
     fault();
     std::vector<YearGroup>().swap(years_);
     return;
   }
+  const std::size_t ntm = packed_size(MAXL);
   YearGroup& group = years_.emplace_back();
   group.year = IY;
   // The name as the reader takes it from the year record's eight columns.

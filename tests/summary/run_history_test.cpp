@@ -246,6 +246,11 @@ TEST(RunHistory, AMissingColumnOrAnotherSizeLeavesTheFileToBeRead) {
     RunHistory history;
     tell(history, file, random);
     history.year_group(6, "2000    ", file.maxl + 1);
+    // Columns of the other size are taken into no group of the first.
+    std::vector<double> wider(packed_size(file.maxl + 1), 1.0);
+    history.proximity_column(file.maxl + 1, proximity_records(wider, file.maxl + 1), false);
+    history.count_column(0, file.maxl + 1,
+                         std::vector<std::int32_t>(static_cast<size_t>(file.maxl + 1), 1));
     EXPECT_FALSE(history.take().has_value());
   }
 }
