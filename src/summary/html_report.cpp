@@ -535,15 +535,4 @@ std::string finish_page(const PageDraft& draft, const ProximityHistory& history,
   return page_around(finish_json(draft, history, stability));
 }
 
-std::string summary_page(const CommandLine& command, const ShownNames& shown,
-                         const ProximityHistory& history,
-                         const std::vector<std::string>& year_names, const std::string& stem,
-                         const std::vector<PairTrust>& trust, std::optional<std::int32_t> groups,
-                         const std::vector<std::uint8_t>& pale, const std::string& pale_rule,
-                         const Stability* stability) {
-  return finish_page(
-      draft_summary_page(command, shown, history, year_names, stem, trust, groups, pale, pale_rule),
-      history, stability);
-}
-
 }  // namespace locprox::summary

@@ -118,17 +118,21 @@ std::string report_json(const ProximityHistory& history, const HtmlFacts& facts)
 // The whole page around report_json's object.
 std::string html_report(const ProximityHistory& history, const HtmlFacts& facts);
 
-// The page made in two steps, so that all of it but the leave-one-year-out
-// figures can be made while those runs go on: the draft holds the facts
-// (their `stability` unused) and the texts that do not need the figures,
-// finish_page adds them (or none: `stability` null) and gives the page.
+// The page as locprox-summary writes it to STEM.html, made in two steps so
+// that all of it but the leave-one-year-out figures can be made while those
+// runs go on. The draft holds the facts (from the command line and the
+// names, the links to the files written beside it) and the texts that do
+// not need the figures; finish_page adds them and gives the page.
 struct PageDraft {
-  HtmlFacts facts;
+  HtmlFacts facts;                  // their `stability` unused
   std::string head;                 // the data object's keys before "stability"
   std::vector<std::string> states;  // each embedded state, not yet closed
 };
 
-// The draft of summary_page, made with the same arguments but the last.
+// `year_names[k]` names history.years[k]; `trust`: the pairs' trust figures
+// of the state summarised; `groups`: the number of groups the summary
+// printed, if any (its stability file is then beside the page); `pale`,
+// `pale_rule`: as HtmlFacts.
 PageDraft draft_summary_page(const CommandLine& command, const ShownNames& shown,
                              const ProximityHistory& history,
                              const std::vector<std::string>& year_names, const std::string& stem,
@@ -136,23 +140,10 @@ PageDraft draft_summary_page(const CommandLine& command, const ShownNames& shown
                              std::optional<std::int32_t> groups,
                              const std::vector<std::uint8_t>& pale, const std::string& pale_rule);
 
-// summary_page from its draft: the same page, byte for byte.
+// The page of `draft`, with `stability`, the leave-one-year-out figures of
+// the groups printed (or none: null).
 std::string finish_page(const PageDraft& draft, const ProximityHistory& history,
                         const Stability* stability);
-
-// The page as locprox-summary writes it to STEM.html: the facts from the
-// command line and the names, the links to the files written beside it.
-// `year_names[k]` names history.years[k].
-// `trust`: the pairs' trust figures of the state summarised; `groups`: the
-// number of groups the summary printed, if any (its stability file is then
-// beside the page), and `stability` its leave-one-year-out figures (or null);
-// `pale`, `pale_rule`: as HtmlFacts.
-std::string summary_page(const CommandLine& command, const ShownNames& shown,
-                         const ProximityHistory& history,
-                         const std::vector<std::string>& year_names, const std::string& stem,
-                         const std::vector<PairTrust>& trust, std::optional<std::int32_t> groups,
-                         const std::vector<std::uint8_t>& pale, const std::string& pale_rule,
-                         const Stability* stability = nullptr);
 
 // The trust figures as text, as pairs.csv writes them.
 TrustTexts trust_texts(const std::vector<PairTrust>& trust);
