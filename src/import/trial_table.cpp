@@ -109,10 +109,6 @@ std::string listed_columns(const TableRow& header) {
   return columns;
 }
 
-}  // namespace
-
-namespace {
-
 std::uint64_t mixed(std::uint64_t h) {
   h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
   h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
