@@ -324,11 +324,12 @@ std::vector<size_t> embedded_years(std::int64_t locations, size_t years, std::in
 namespace {
 
 // The data object but for the leave-one-year-out figures (facts.stability
-// is not read): its keys up to "stability", and each embedded state open.
-void draft_json(const ProximityHistory& history, PageDraft& draft) {
-  const HtmlFacts& facts = draft.facts;
+// is not read): its keys up to "stability" (`head`), and each embedded state
+// open (`states`).
+void draft_json(const ProximityHistory& history, const HtmlFacts& facts, std::string& head,
+                std::vector<std::string>& states) {
   const std::int32_t maxl = history.dims.maxl;
-  std::string& out = draft.head;
+  std::string& out = head;
   out = "{";
   add_key(out, "title");
   add_json_text(out, facts.title);
@@ -396,7 +397,6 @@ void draft_json(const ProximityHistory& history, PageDraft& draft) {
   // Each state's averages, tree and texts are its own: they are made on
   // facts.threads threads and joined in order (the same text as one after
   // another).
-  std::vector<std::string>& states = draft.states;
   states.assign(kept.size(), std::string());
   auto make_state = [&](size_t k) {
     add_state(states[k], history, kept[k], facts, k + 1 == kept.size());
@@ -405,12 +405,13 @@ void draft_json(const ProximityHistory& history, PageDraft& draft) {
   pool.run(kept.size(), make_state);
 }
 
-// The whole data object: the draft with `stability`'s figures (when given).
-std::string finish_json(const PageDraft& draft, const ProximityHistory& history,
+// The whole data object: draft_json's parts with `stability`'s figures
+// (when given).
+std::string finish_json(const std::string& head, const std::vector<std::string>& states,
+                        const ProximityHistory& history, const HtmlFacts& facts,
                         const Stability* stability) {
-  const HtmlFacts& facts = draft.facts;
   const std::int32_t maxl = history.dims.maxl;
-  std::string out = draft.head;
+  std::string out = head;
   if (stability && stability->full_group.size() == static_cast<size_t>(maxl)) {
     add_key(out, "stability");
     add_stability(out, *stability, history, facts);
@@ -420,10 +421,10 @@ std::string finish_json(const PageDraft& draft, const ProximityHistory& history,
   out += std::to_string(facts.budget) + ',';
   add_key(out, "states");
   out += '[';
-  for (size_t k = 0; k < draft.states.size(); ++k) {
+  for (size_t k = 0; k < states.size(); ++k) {
     if (k > 0) out += ',';
-    out += draft.states[k];
-    const bool last = k + 1 == draft.states.size();
+    out += states[k];
+    const bool last = k + 1 == states.size();
     if (last && stability && stability->together.size() == packed_size(maxl)) {
       add_together(out, *stability, maxl);
     }
@@ -447,10 +448,10 @@ std::string page_around(const std::string& json) {
 }  // namespace
 
 std::string report_json(const ProximityHistory& history, const HtmlFacts& facts) {
-  PageDraft draft;
-  draft.facts = facts;
-  draft_json(history, draft);
-  return finish_json(draft, history, facts.stability);
+  std::string head;
+  std::vector<std::string> states;
+  draft_json(history, facts, head, states);
+  return finish_json(head, states, history, facts, facts.stability);
 }
 
 std::string html_report(const ProximityHistory& history, const HtmlFacts& facts) {
@@ -526,13 +527,13 @@ PageDraft draft_summary_page(const CommandLine& command, const ShownNames& shown
     facts.files.push_back(base + suffix);
   }
   if (groups) facts.files.push_back(base + ".stability.csv");
-  draft_json(history, draft);
+  draft_json(history, facts, draft.head, draft.states);
   return draft;
 }
 
 std::string finish_page(const PageDraft& draft, const ProximityHistory& history,
                         const Stability* stability) {
-  return page_around(finish_json(draft, history, stability));
+  return page_around(finish_json(draft.head, draft.states, history, draft.facts, stability));
 }
 
 }  // namespace locprox::summary
