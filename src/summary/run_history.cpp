@@ -23,6 +23,9 @@ void RunHistory::year_group(std::int32_t IY, std::string_view year_name, std::in
   // and no column is taken into a group of another size.
   const bool usable = (MAXL_ < 0 || MAXL == MAXL_) && MAXL >= 1 && MAXL <= kMaxLocations &&
                       (years_.size() + 1) * packed_size(MAXL) * kGroupBytesPerPair <= max_bytes_;
+  // The year before was told of every column.
+  if (!years_.empty() && columns_.load() != 3 * std::int64_t{MAXL_}) fault();
+  columns_.store(0);
   MAXL_ = MAXL;
   if (!usable || faulty_.load()) {
     fault();
@@ -38,7 +41,6 @@ void RunHistory::year_group(std::int32_t IY, std::string_view year_name, std::in
   group.prox.resize(ntm);
   group.ngpair.resize(ntm);
   group.nypair.resize(ntm);
-  progress_.push_back(std::make_unique<Progress>());
 }
 
 void RunHistory::proximity_column(std::int32_t J, std::string_view records, bool as_last_year) {
@@ -49,7 +51,7 @@ void RunHistory::proximity_column(std::int32_t J, std::string_view records, bool
     const std::vector<double>& before = years_[years_.size() - 2].prox;
     std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(packed_column_start(J)), J,
                 prox.begin() + static_cast<std::ptrdiff_t>(packed_column_start(J)));
-    progress_.back()->columns.fetch_add(1, std::memory_order_relaxed);
+    columns_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   constexpr std::size_t kWidth = records::kProximityFieldWidth;
@@ -70,7 +72,7 @@ void RunHistory::proximity_column(std::int32_t J, std::string_view records, bool
     at += length + end_length;
   }
   if (at != records.size()) return fault();
-  progress_.back()->columns.fetch_add(1, std::memory_order_relaxed);
+  columns_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void RunHistory::count_column(int block, std::int32_t J, std::span<const std::int32_t> column) {
@@ -96,21 +98,19 @@ void RunHistory::count_column(int block, std::int32_t J, std::span<const std::in
     if (known.empty()) known.assign(group.prox.size(), 1);
     known[packed_column_start(J) + i] = 0;
   }
-  progress_.back()->unknown.fetch_add(unknown, std::memory_order_relaxed);
-  progress_.back()->columns.fetch_add(1, std::memory_order_relaxed);
+  unknown_.fetch_add(unknown, std::memory_order_relaxed);
+  columns_.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::optional<ProximityHistory> RunHistory::take() {
   std::vector<YearGroup> years = std::move(years_);
-  std::vector<std::unique_ptr<Progress>> progress = std::move(progress_);
   years_.clear();
-  progress_.clear();
-  if (faulty_.load() || years.empty()) return std::nullopt;
-  ProximityHistory history;
-  for (const std::unique_ptr<Progress>& group : progress) {
-    if (group->columns.load() != 3 * std::int64_t{MAXL_}) return std::nullopt;
-    history.unknown_counts += group->unknown.load();
+  // The last year, too, was told of every column.
+  if (faulty_.load() || years.empty() || columns_.load() != 3 * std::int64_t{MAXL_}) {
+    return std::nullopt;
   }
+  ProximityHistory history;
+  history.unknown_counts = unknown_.load();
   // As the reader keeps them: both flag vectors in a group with an asterisk
   // field, none in the others.
   for (YearGroup& group : years) {

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -49,15 +48,13 @@ class RunHistory final : public ProximityBlocksListener {
   std::optional<ProximityHistory> take();
 
  private:
-  struct Progress {
-    std::atomic<std::int64_t> columns{0};
-    std::atomic<long> unknown{0};
-  };
   void fault() { faulty_.store(true, std::memory_order_relaxed); }
 
   std::vector<YearGroup> years_;
-  // One per group: columns received (three per location) and asterisk fields.
-  std::vector<std::unique_ptr<Progress>> progress_;
+  // Columns received of the year being told (three per location), checked
+  // when the next year begins and at take(); asterisk fields of all years.
+  std::atomic<std::int64_t> columns_{0};
+  std::atomic<long> unknown_{0};
   std::size_t max_bytes_;
   std::int32_t MAXL_ = -1;
   std::atomic<bool> faulty_{false};

@@ -232,15 +232,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunHistory, AMissingColumnOrAnotherSizeLeavesTheFileToBeRead) {
   std::mt19937_64 random(5);
   const PrxText file = random_file(random);
-  {
+  // A column missing in the last year told, or in the first of two.
+  for (const std::int32_t years : {1, 2}) {
     RunHistory history;
-    history.year_group(1, "1995    ", file.maxl);
-    for (std::int32_t J = 1; J <= file.maxl; ++J) {
-      if (J != 17) history.proximity_column(J, proximity_records(file.groups[0].prox, J), false);
-      history.count_column(0, J, count_column(file.groups[0].ngpair, J));
-      history.count_column(1, J, count_column(file.groups[0].nypair, J));
+    for (std::int32_t year = 1; year <= years; ++year) {
+      const PrxGroup& group = file.groups[static_cast<size_t>(year - 1)];
+      history.year_group(year, group.name, file.maxl);
+      for (std::int32_t J = 1; J <= file.maxl; ++J) {
+        if (J != 17 || year > 1) history.proximity_column(J, proximity_records(group.prox, J), false);
+        history.count_column(0, J, count_column(group.ngpair, J));
+        history.count_column(1, J, count_column(group.nypair, J));
+      }
     }
-    EXPECT_FALSE(history.take().has_value());
+    EXPECT_FALSE(history.take().has_value()) << years << " year(s)";
   }
   {
     RunHistory history;
