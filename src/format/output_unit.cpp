@@ -4,16 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "format/disk_writer.h"
 #include "format/run_error.h"
 #include "format/unit_names.h"
 
 namespace locprox {
 namespace {
 constexpr std::size_t kBufferSize = 1 << 18;
+// A text this large is written without a copy into the buffer (unless the
+// file goes straight to the disk, from an aligned buffer).
 constexpr std::size_t kDirectWrite = 1 << 15;
+// Writing straight to the disk: each of the two buffers holds this many
+// bytes (one huge page), so that each write is large enough for the disk's
+// latency not to matter.
+constexpr std::size_t kDiskBufferSize = std::size_t{2} << 20;
 }
 
 OutputUnit::OutputUnit(int unit, std::string name, Style style, bool flush_every_record)
@@ -35,9 +43,19 @@ void OutputUnit::clear() {
 
 void OutputUnit::write_text(std::string_view text) {
   if (text.empty()) return;
-  // Large texts (the pieces of a section formatted on another thread) skip
-  // the copy into the buffer.
-  if (!in_memory_ && text.size() >= kDirectWrite) {
+  if (direct_ == Direct::kUntried && text.size() >= kDirectWrite) start_direct();
+  if (direct_ == Direct::kOn) {
+    // Through the aligned buffer, a buffer's worth at a time.
+    while (!text.empty()) {
+      if (capacity_left() == 0) make_room(1);
+      const std::size_t piece = std::min(text.size(), capacity_left());
+      std::memcpy(buffer_data() + used_, text.data(), piece);
+      used_ += piece;
+      text.remove_prefix(piece);
+    }
+  } else if (!in_memory_ && text.size() >= kDirectWrite) {
+    // Large texts (the pieces of a section formatted on another thread)
+    // skip the copy into the buffer.
     flush();
     write_out(text.data(), text.size());
   } else {
@@ -108,12 +126,18 @@ void OutputUnit::make_room(std::size_t count) {
     text_.resize(size);
     return;
   }
+  if (direct_ == Direct::kUntried) start_direct();
   flush();
-  if (file_buffer_.size() < count) file_buffer_.resize(count);
+  // (straight to the disk, up to a block's worth stays)
+  if (capacity_left() < count) file_buffer_.resize(used_ + count);
 }
 
 void OutputUnit::flush() {
   if (in_memory_ || used_ == 0) return;
+  if (direct_ == Direct::kOn) {
+    write_direct_blocks();
+    return;
+  }
   std::size_t size = used_;
   used_ = 0;
   write_out(buffer_data(), size);
@@ -132,7 +156,7 @@ void OutputUnit::write_out(const char* data, std::size_t size) {
     written_ += static_cast<std::uint64_t>(written);
   }
   constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
-  if (write_back_ && written_ - written_back_ >= kWriteBackStep) {
+  if (write_back_ && direct_ != Direct::kOn && written_ - written_back_ >= kWriteBackStep) {
     // Only a request: where the file system cannot take it, nothing changes.
     ::sync_file_range(fd_, static_cast<off_t>(written_back_),
                       static_cast<off_t>(written_ - written_back_), SYNC_FILE_RANGE_WRITE);
@@ -140,8 +164,59 @@ void OutputUnit::write_out(const char* data, std::size_t size) {
   }
 }
 
+void OutputUnit::start_direct() {
+  direct_ = Direct::kOff;
+  if (in_memory_ || fd_ < 0 || written_ % DiskWriter::kDiskBlock != 0) return;
+  disk_ = DiskWriter::start(fd_);
+  if (!disk_) return;
+  // Two mapped blocks, which start on a page boundary: one filled while the
+  // other is written. What the old buffer holds moves into the first.
+  ByteBuffer aligned(std::max(kDiskBufferSize, used_), 0);
+  if (used_ > 0) std::memcpy(aligned.data(), file_buffer_.data(), used_);
+  file_buffer_ = std::move(aligned);
+  spare_ = ByteBuffer(kDiskBufferSize, 0);
+  direct_ = Direct::kOn;
+}
+
+void OutputUnit::write_direct_blocks() {
+  const std::size_t whole = used_ - used_ % DiskWriter::kDiskBlock;
+  if (whole == 0) return;
+  finish_direct_piece();
+  // The full buffer goes to the writer; its part block starts the other.
+  std::swap(file_buffer_, spare_);
+  const std::size_t left = used_ - whole;
+  if (file_buffer_.size() < std::max(kDiskBufferSize, left)) {
+    file_buffer_.resize(std::max(kDiskBufferSize, left));
+  }
+  std::memcpy(file_buffer_.data(), spare_.data() + whole, left);
+  used_ = left;
+  disk_->write(spare_.data(), whole);
+  in_hand_ = whole;
+}
+
+void OutputUnit::finish_direct_piece() {
+  const int error = disk_->wait();
+  if (error != 0) fail(std::string("write failed: ") + std::strerror(error));
+  written_ += in_hand_;
+  in_hand_ = 0;
+}
+
+void OutputUnit::stop_direct() {
+  direct_ = Direct::kOff;
+  const int error = disk_->finish();
+  disk_.reset();
+  if (error != 0) fail(std::string("write failed: ") + std::strerror(error));
+  written_ += in_hand_;
+  in_hand_ = 0;
+}
+
 void OutputUnit::close() {
   if (fd_ < 0) return;
+  if (direct_ == Direct::kOn) {
+    // The whole blocks, then the last part block the usual way.
+    write_direct_blocks();
+    stop_direct();
+  }
   flush();
   if (owns_fd_) {
     int fd = fd_;
@@ -153,6 +228,11 @@ void OutputUnit::close() {
 
 void OutputUnit::close_quietly() noexcept {
   if (fd_ < 0) return;
+  if (disk_) {
+    // (the piece in hand is written; what is left, the usual way)
+    direct_ = Direct::kOff;
+    disk_.reset();
+  }
   if (used_ > 0) {
     const char* data = buffer_data();
     std::size_t size = used_;

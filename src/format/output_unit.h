@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "format/zeroed_block.h"
 
 namespace locprox {
+
+class DiskWriter;
 
 class OutputUnit {
  public:
@@ -43,10 +46,19 @@ class OutputUnit {
   // Writes to an already open descriptor that the unit does not close.
   void adopt(int fd);
   // For a file that will be flushed to disk when complete (a staged
-  // output): every few megabytes written, the system is asked to start
-  // writing them to disk, so that the final flush waits only for the last
-  // of them instead of the whole file. The bytes are the same.
-  void write_back_as_written() { write_back_ = true; }
+  // output). Once it passes the size of the buffer, its whole blocks are
+  // written straight to the disk (O_DIRECT) from a block-aligned buffer
+  // instead of being copied into the system's page cache: the disk takes
+  // them faster than the system can find and fill fresh cache pages, and
+  // the final flush has little left to do. Its last part block is written
+  // the usual way at close(). Where the file system does not take such
+  // writes, every few megabytes written the system is asked to start
+  // writing them to disk instead, so that the final flush waits only for
+  // the last of them. The bytes are the same either way.
+  void write_back_as_written() {
+    write_back_ = true;
+    if (direct_ == Direct::kNever) direct_ = Direct::kUntried;
+  }
 
   // A unit that keeps its records, in the layout of `style`, in memory.
   struct InMemory {};
@@ -82,7 +94,8 @@ class OutputUnit {
   // next record still continues the open one.
   void line_read();
 
-  // Writes out everything buffered.
+  // Writes out everything buffered (a file written straight to the disk
+  // keeps its last part block, less than 4 KiB, until close()).
   void flush();
   // Flushes and closes the file; a failure of either stops the run.
   void close();
@@ -102,6 +115,15 @@ class OutputUnit {
   std::size_t capacity_left() const { return buffer_size() - used_; }
   void make_room(std::size_t count);
   void write_out(const char* data, std::size_t size);
+  // Writing straight to the disk: start_direct() turns it on where the file
+  // system allows it; write_direct_blocks() hands the buffer's whole blocks
+  // to the writer and keeps the rest; finish_direct_piece() waits for the
+  // piece in hand; stop_direct() turns it off again. A failed write of the
+  // writer stops the run at the next of these.
+  void start_direct();
+  void write_direct_blocks();
+  void finish_direct_piece();
+  void stop_direct();
 
   int unit_;
   std::string name_;
@@ -120,6 +142,16 @@ class OutputUnit {
   std::size_t buffer_size() const { return in_memory_ ? text_.size() : file_buffer_.size(); }
   std::size_t used_ = 0;
   bool write_back_ = false;
+  enum class Direct {
+    kNever,    // a file not to be flushed when complete, a console, a memory unit
+    kUntried,  // to be tried when the buffer first fills or a large text comes
+    kOn,       // the buffer is block-aligned and its whole blocks go straight to the disk
+    kOff,      // tried and not possible (or given up): through the page cache
+  };
+  Direct direct_ = Direct::kNever;
+  std::unique_ptr<DiskWriter> disk_;  // while kOn
+  ByteBuffer spare_;                  // while kOn: the buffer being written
+  std::size_t in_hand_ = 0;           // bytes the writer has in hand
   std::uint64_t written_ = 0;       // bytes written to fd_ by this unit
   std::uint64_t written_back_ = 0;  // of which the system was asked to write back
 };
