@@ -1,0 +1,102 @@
+// A job file written through OutputFile, its full buffers written out on a
+// thread of their own while the next fills: every byte arrives in order,
+// whatever the sizes of the writes, on the disk and on a tmpfs, and the
+// descriptor is left as it was found; a failed write is thrown as the
+// import's error.
+#include "import/output_files.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "import/import_error.h"
+
+namespace locprox {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class OutputFileBytes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OutputFileBytes, ArriveInOrderAcrossBuffers) {
+  const std::string folder = GetParam();
+  if (::access(folder.c_str(), W_OK) != 0) GTEST_SKIP() << folder << " cannot be written here";
+  std::string path = folder + "/locprox-output-file-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  const int flags_before = ::fcntl(fd, F_GETFL);
+  std::string want;
+  {
+    OutputFile file("t.replicates.csv", path, fd);
+    // 14 MB: short lines, then single writes of 1 byte to 5 MB, each with
+    // its own letters, so that a piece out of place or repeated shows.
+    for (int line = 0; line < 400000; ++line) {
+      const std::string text = std::to_string(line) + ",x\n";
+      file.write(text);
+      want += text;
+    }
+    for (const std::size_t size :
+         {1u, 4095u, 4097u, 5000000u, 3u, 4194304u, 100000u, 1u, 2000000u, 777u}) {
+      std::string text(size, ' ');
+      for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 3 + size) % 26);
+      file.write(text);
+      want += text;
+    }
+    file.close();
+  }
+  EXPECT_EQ(::fcntl(fd, F_GETFL), flags_before);
+  ::close(fd);
+  const std::string got = read_file(path);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OutputFileBytes, ::testing::Values(".", "/dev/shm"),
+                         [](const auto& info) { return info.index == 0 ? "disk" : "tmpfs"; });
+
+// Writes 12 MiB under a 5 MiB file size limit; exits 0 when that stops
+// with the import's message for the file.
+[[noreturn]] void write_past_the_size_limit(const std::string& path, int fd) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{std::size_t{5} << 20, std::size_t{5} << 20};
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+  try {
+    OutputFile file("t.replicates.csv", path, fd);
+    const std::string text(std::size_t{1} << 20, 'x');
+    for (int m = 0; m < 12; ++m) file.write(text);
+    file.close();
+  } catch (const ImportError& error) {
+    const std::string message = error.what();
+    std::fputs(message.c_str(), stderr);
+    std::_Exit(message.find("cannot write t.replicates.csv: File too large") != std::string::npos
+                   ? 0
+                   : 4);
+  }
+  std::_Exit(5);
+}
+
+TEST(OutputFileDeathTest, AFailedWriteIsTheImportsError) {
+  std::string path = "locprox-output-file-limit-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  EXPECT_EXIT(write_past_the_size_limit(path, fd), ::testing::ExitedWithCode(0), "cannot write");
+  ::close(fd);
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace locprox
