@@ -12,22 +12,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "format/record_writer.h"
 #include "format/run_error.h"
+#include "support/run_program.h"
 
 namespace locprox {
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(OutputUnitInMemory, KeepsRecordsInTheLayoutOfItsStyle) {
   OutputUnit file_style(OutputUnit::InMemory{});
@@ -78,7 +70,7 @@ TEST(OutputUnitWriteText, FileGetsTextsAndRecordsInOrder) {
     want += "last\r\n";
     file.close();
   }
-  EXPECT_EQ(read_file(path), want);
+  EXPECT_EQ(testing::read_file(path), want);
   std::remove(path);
 }
 
@@ -126,7 +118,7 @@ TEST_P(OutputUnitStraightToDisk, FileGetsEveryByteInOrder) {
   }
   EXPECT_EQ(::fcntl(fd, F_GETFL), flags_before);
   ::close(fd);
-  const std::string got = read_file(path);
+  const std::string got = testing::read_file(path);
   EXPECT_EQ(got.size(), want.size());
   EXPECT_TRUE(got == want);
   std::remove(path.c_str());

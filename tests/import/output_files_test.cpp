@@ -13,21 +13,13 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "import/import_error.h"
+#include "support/run_program.h"
 
 namespace locprox {
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class OutputFileBytes : public ::testing::TestWithParam<const char*> {};
 
@@ -59,7 +51,7 @@ TEST_P(OutputFileBytes, ArriveInOrderAcrossBuffers) {
   }
   EXPECT_EQ(::fcntl(fd, F_GETFL), flags_before);
   ::close(fd);
-  const std::string got = read_file(path);
+  const std::string got = testing::read_file(path);
   EXPECT_EQ(got.size(), want.size());
   EXPECT_TRUE(got == want);
   std::remove(path.c_str());
