@@ -14,9 +14,11 @@ std::unique_ptr<DiskWriter> DiskWriter::start(int fd) {
   // nothing worth having.
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+  // (made first: no flag is left set when the memory is not there)
+  std::unique_ptr<DiskWriter> writer(new DiskWriter(fd));
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0) return nullptr;
-  std::unique_ptr<DiskWriter> writer(new DiskWriter(fd));
+  writer->direct_ = true;
   try {
     writer->thread_ = std::thread([w = writer.get()] { w->serve(); });
   } catch (const std::system_error&) {

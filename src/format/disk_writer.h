@@ -48,7 +48,7 @@ class DiskWriter {
   void go_through_page_cache();
 
   int fd_;
-  bool direct_ = true;  // the descriptor's O_DIRECT (only the thread changes it once started)
+  bool direct_ = false;  // the descriptor's O_DIRECT (only the thread changes it once started)
   std::mutex mutex_;
   std::condition_variable changed_;
   const char* data_ = nullptr;
