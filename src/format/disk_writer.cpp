@@ -58,18 +58,6 @@ void DiskWriter::write(const char* data, std::size_t size) {
   changed_.notify_all();
 }
 
-int DiskWriter::finish() {
-  const int error = wait();
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
-  go_through_page_cache();
-  return error;
-}
-
 void DiskWriter::serve() {
   std::unique_lock lock(mutex_);
   for (;;) {

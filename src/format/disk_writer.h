@@ -3,8 +3,9 @@
 // writes wait for the disk, the caller does not. A piece must start at a
 // file offset, and at an address, that are multiples of kDiskBlock, and be
 // a whole number of such blocks; the last part block of a file is for the
-// caller to write the usual way once finish() has returned (the descriptor
-// is then as it was before start()).
+// caller to write the usual way once the writer is gone (its destructor
+// waits for the piece in hand and leaves the descriptor as it was before
+// start()).
 //
 // Where the file system turns such writes down after all, or takes part of
 // a block, the writer goes on through the page cache: the bytes are the
@@ -37,9 +38,6 @@ class DiskWriter {
   // Starts writing `size` bytes from `data`, which must stay as they are
   // until wait() returns. Only after wait().
   void write(const char* data, std::size_t size);
-  // Waits for the piece in hand and turns writing straight to the disk off
-  // again; returns what wait() does.
-  int finish();
 
  private:
   explicit DiskWriter(int fd) : fd_(fd) {}

@@ -182,12 +182,10 @@ void OutputUnit::write_direct_blocks() {
   const std::size_t whole = used_ - used_ % DiskWriter::kDiskBlock;
   if (whole == 0) return;
   finish_direct_piece();
-  // The full buffer goes to the writer; its part block starts the other.
+  // The full buffer goes to the writer; its part block starts the other
+  // (never smaller than kDiskBufferSize: the buffers only grow).
   std::swap(file_buffer_, spare_);
   const std::size_t left = used_ - whole;
-  if (file_buffer_.size() < std::max(kDiskBufferSize, left)) {
-    file_buffer_.resize(std::max(kDiskBufferSize, left));
-  }
   std::memcpy(file_buffer_.data(), spare_.data() + whole, left);
   used_ = left;
   disk_->write(spare_.data(), whole);
@@ -202,12 +200,10 @@ void OutputUnit::finish_direct_piece() {
 }
 
 void OutputUnit::stop_direct() {
-  direct_ = Direct::kOff;
-  const int error = disk_->finish();
+  finish_direct_piece();
+  // (the writer's thread ends, and the descriptor's flags are as they were)
   disk_.reset();
-  if (error != 0) fail(std::string("write failed: ") + std::strerror(error));
-  written_ += in_hand_;
-  in_hand_ = 0;
+  direct_ = Direct::kOff;
 }
 
 void OutputUnit::close() {
