@@ -5,7 +5,6 @@
 #include "format/output_unit.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "format/record_writer.h"
 #include "format/run_error.h"
 #include "support/run_program.h"
+#include "support/scratch_file.h"
 
 namespace locprox {
 namespace {
@@ -85,16 +85,13 @@ class OutputUnitStraightToDisk : public ::testing::TestWithParam<const char*> {}
 TEST_P(OutputUnitStraightToDisk, FileGetsEveryByteInOrder) {
   const std::string folder = GetParam();
   if (::access(folder.c_str(), W_OK) != 0) GTEST_SKIP() << folder << " cannot be written here";
-  std::string path = folder + "/locprox-straight-XXXXXX";
-  const int fd = ::mkstemp(path.data());
-  ASSERT_GE(fd, 0);
-  const int flags_before = ::fcntl(fd, F_GETFL);
+  const testing::ScratchFile scratch(folder);
+  ASSERT_GE(scratch.fd(), 0);
   std::string want;
   {
-    OutputUnit file(23, path, OutputUnit::Style::kFile, false);
-    file.adopt(fd);
+    OutputUnit file(23, scratch.path(), OutputUnit::Style::kFile, false);
+    file.adopt(scratch.fd());
     file.write_back_as_written();
-    OutputUnit piece(OutputUnit::InMemory{});
     // 9 MB in all: texts of 1 byte to 3 MB, records between them.
     std::size_t record = 0;
     for (const std::size_t size : {1u, 4095u, 40000u, 4096u, 3000000u, 7u, 2097152u, 1u, 700000u,
@@ -116,12 +113,7 @@ TEST_P(OutputUnitStraightToDisk, FileGetsEveryByteInOrder) {
     }
     file.close();
   }
-  EXPECT_EQ(::fcntl(fd, F_GETFL), flags_before);
-  ::close(fd);
-  const std::string got = testing::read_file(path);
-  EXPECT_EQ(got.size(), want.size());
-  EXPECT_TRUE(got == want);
-  std::remove(path.c_str());
+  scratch.expect_holds(want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, OutputUnitStraightToDisk, ::testing::Values(".", "/dev/shm"),
@@ -129,10 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Folders, OutputUnitStraightToDisk, ::testing::Values(".
 
 // A write the system refuses on the writer's thread (here: past the file
 // size limit) stops the run with the unit's message, as a write of its own
-// does.
-// Writes 8 MiB into `fd` under a 3 MiB file size limit; exits 0 when that
-// stops with the unit's message for the failed write.
-[[noreturn]] void write_past_the_size_limit(const char* path, int fd) {
+// does. Writes 8 MiB into `fd` under a 3 MiB file size limit; exits 0 when
+// that stops with the unit's message for the failed write.
+[[noreturn]] void write_past_the_size_limit(const std::string& path, int fd) {
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{std::size_t{3} << 20, std::size_t{3} << 20};
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
@@ -152,12 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Folders, OutputUnitStraightToDisk, ::testing::Values(".
 }
 
 TEST(OutputUnitStraightToDiskDeathTest, AFailedWriteStopsTheRun) {
-  char path[] = "locprox-straight-limit-XXXXXX";
-  const int fd = ::mkstemp(path);
-  ASSERT_GE(fd, 0);
-  EXPECT_EXIT(write_past_the_size_limit(path, fd), ::testing::ExitedWithCode(0), "write failed");
-  ::close(fd);
-  std::remove(path);
+  const testing::ScratchFile scratch(".");
+  ASSERT_GE(scratch.fd(), 0);
+  EXPECT_EXIT(write_past_the_size_limit(scratch.path(), scratch.fd()),
+              ::testing::ExitedWithCode(0), "write failed");
 }
 
 }  // namespace

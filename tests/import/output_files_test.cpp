@@ -5,7 +5,6 @@
 // import's error.
 #include "import/output_files.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,7 +15,7 @@
 #include <string>
 
 #include "import/import_error.h"
-#include "support/run_program.h"
+#include "support/scratch_file.h"
 
 namespace locprox {
 namespace {
@@ -26,13 +25,11 @@ class OutputFileBytes : public ::testing::TestWithParam<const char*> {};
 TEST_P(OutputFileBytes, ArriveInOrderAcrossBuffers) {
   const std::string folder = GetParam();
   if (::access(folder.c_str(), W_OK) != 0) GTEST_SKIP() << folder << " cannot be written here";
-  std::string path = folder + "/locprox-output-file-XXXXXX";
-  const int fd = ::mkstemp(path.data());
-  ASSERT_GE(fd, 0);
-  const int flags_before = ::fcntl(fd, F_GETFL);
+  const testing::ScratchFile scratch(folder);
+  ASSERT_GE(scratch.fd(), 0);
   std::string want;
   {
-    OutputFile file("t.replicates.csv", path, fd);
+    OutputFile file("t.replicates.csv", scratch.path(), scratch.fd());
     // 14 MB: short lines, then single writes of 1 byte to 5 MB, each with
     // its own letters, so that a piece out of place or repeated shows.
     for (int line = 0; line < 400000; ++line) {
@@ -49,12 +46,7 @@ TEST_P(OutputFileBytes, ArriveInOrderAcrossBuffers) {
     }
     file.close();
   }
-  EXPECT_EQ(::fcntl(fd, F_GETFL), flags_before);
-  ::close(fd);
-  const std::string got = testing::read_file(path);
-  EXPECT_EQ(got.size(), want.size());
-  EXPECT_TRUE(got == want);
-  std::remove(path.c_str());
+  scratch.expect_holds(want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, OutputFileBytes, ::testing::Values(".", "/dev/shm"),
@@ -82,12 +74,10 @@ INSTANTIATE_TEST_SUITE_P(Folders, OutputFileBytes, ::testing::Values(".", "/dev/
 }
 
 TEST(OutputFileDeathTest, AFailedWriteIsTheImportsError) {
-  std::string path = "locprox-output-file-limit-XXXXXX";
-  const int fd = ::mkstemp(path.data());
-  ASSERT_GE(fd, 0);
-  EXPECT_EXIT(write_past_the_size_limit(path, fd), ::testing::ExitedWithCode(0), "cannot write");
-  ::close(fd);
-  std::remove(path.c_str());
+  const testing::ScratchFile scratch(".");
+  ASSERT_GE(scratch.fd(), 0);
+  EXPECT_EXIT(write_past_the_size_limit(scratch.path(), scratch.fd()),
+              ::testing::ExitedWithCode(0), "cannot write");
 }
 
 }  // namespace
