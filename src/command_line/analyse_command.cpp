@@ -65,6 +65,22 @@ class EarlySync {
   std::thread thread_;
 };
 
+// The summary's first step reads the proximity file's opening records. The
+// run wrote the file past the page cache, so that read goes to the disk; once
+// EarlySync has filled the disk's queue with the import's and the run's pages,
+// it waits behind all of them (a fifth of a second for 600 locations). Read
+// here, before the flush starts, the opening block is in the page cache when
+// the summary asks for it. A file that cannot be read is the summary's to
+// report.
+void read_opening_block(const StagedFile* file) {
+  if (file == nullptr) return;
+  const int fd = ::open(file->temporary_path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char block[4096];
+  [[maybe_unused]] const ssize_t got = ::pread(fd, block, sizeof block, 0);
+  ::close(fd);
+}
+
 // Steps 2 and 3 of an analysis, on the job the import left in `outputs`:
 // returns the exit status, having said what went wrong.
 int run_and_summarise(const AnalyseOptions& options, const std::string& stem,
@@ -97,6 +113,7 @@ int run_and_summarise(const AnalyseOptions& options, const std::string& stem,
   if (status != 0) return status;
 
   // The import's and the run's files are complete: to disk beside the summary.
+  read_opening_block(outputs.find(run.stem + ".PRX"));
   EarlySync early(outputs);
 
   const std::string ran = "Ran " + run.stem + ": report " + run.stem + ".OCC, proximity file " +
