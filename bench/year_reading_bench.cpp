@@ -68,6 +68,8 @@ void read_every_year(benchmark::State& state) {
     for (std::int32_t IY = 1; IY <= kYears; ++IY) {
       std::fill(YDATA.begin(), YDATA.end(), 0.0f);
       std::fill(INCID.begin(), INCID.end(), 0);
+      std::fill(LOCSEEN.begin(), LOCSEEN.end(), 0);
+      std::fill(ENTSEEN.begin(), ENTSEEN.end(), 0);
       locprox::YearReader reader(unit, fields, YDATA, INCID, LOCSEEN, ENTSEEN, IY, kLocations,
                                  kEntries, 1);
       while (reader.next().kind == locprox::YearNote::Kind::kDuplicate) {

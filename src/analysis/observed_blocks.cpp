@@ -16,6 +16,7 @@ std::size_t at(std::int32_t index) {
 
 ObservedCounts list_observed(std::span<std::int32_t> observed_locations,
                              std::span<std::int32_t> observed_entries,
+                             std::span<std::int32_t> observed_columns,
                              std::span<const std::int32_t> LOCSEEN,
                              std::span<const std::int32_t> ENTSEEN, std::int32_t MAXL,
                              std::int32_t MAXG) {
@@ -24,17 +25,19 @@ ObservedCounts list_observed(std::span<std::int32_t> observed_locations,
     if (LOCSEEN[at(l)] != 0) observed_locations[at(counts.observed_location_count++)] = l;
   }
   for (std::int32_t g = 0; g < MAXG; ++g) {
-    if (ENTSEEN[at(g)] != 0) observed_entries[at(counts.observed_entry_count++)] = g;
+    if (ENTSEEN[at(g)] == 0) continue;
+    observed_columns[at(counts.observed_entry_count)] = ENTSEEN[at(g)] - 1;
+    observed_entries[at(counts.observed_entry_count++)] = g;
   }
   return counts;
 }
 
 void clear_observed(std::span<float> YDATA, std::span<std::int32_t> INCID,
                     std::span<const std::int32_t> observed_locations,
-                    std::span<const std::int32_t> observed_entries, std::int32_t MAXL,
+                    std::span<const std::int32_t> observed_columns, std::int32_t MAXL,
                     std::int32_t observed_location_count, std::int32_t observed_entry_count) {
   for (std::int32_t m = 0; m < observed_entry_count; ++m) {
-    const std::size_t column = at(observed_entries[at(m)]) * at(MAXL);
+    const std::size_t column = at(observed_columns[at(m)]) * at(MAXL);
     if (observed_location_count == MAXL) {  // every location: the whole column
       std::fill_n(YDATA.begin() + static_cast<std::ptrdiff_t>(column), at(MAXL), 0.0f);
       std::fill_n(INCID.begin() + static_cast<std::ptrdiff_t>(column), at(MAXL), 0);
@@ -74,15 +77,15 @@ void count_observed_occurrences(std::span<const std::int32_t> LOCSEEN,
 void gather_observed(std::span<float> observed_values, std::span<std::int32_t> observed_incidence,
                      std::span<const float> YDATA, std::span<const std::int32_t> INCID,
                      std::span<const std::int32_t> observed_locations,
-                     std::span<const std::int32_t> observed_entries, std::int32_t MAXL,
+                     std::span<const std::int32_t> observed_columns, std::int32_t MAXL,
                      std::int32_t observed_location_count, std::int32_t observed_entry_count) {
   if (observed_location_count <= 0 || observed_entry_count <= 0) return;
   const std::size_t nl = at(observed_location_count);
   const std::size_t ng = at(observed_entry_count);
   assert(observed_values.size() >= nl * ng && observed_incidence.size() >= nl * ng);
-  assert(observed_locations.size() >= nl && observed_entries.size() >= ng);
+  assert(observed_locations.size() >= nl && observed_columns.size() >= ng);
   for (std::size_t m = 0; m < ng; ++m) {
-    const std::size_t from = at(observed_entries[m]) * at(MAXL);
+    const std::size_t from = at(observed_columns[m]) * at(MAXL);
     const std::size_t to = m * nl;
     assert(from + at(MAXL) <= YDATA.size() && from + at(MAXL) <= INCID.size());
     if (nl == at(MAXL)) {  // every location: the whole column, in storage order

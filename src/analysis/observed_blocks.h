@@ -27,21 +27,24 @@ struct ObservedCounts {
 
 // Lists the locations (observed_locations, MAXL elements of room) and the
 // entries (observed_entries, MAXG elements) that a year observed, as 0-based
-// numbers in ascending order, from what its reader leaves (LOCSEEN,
-// ENTSEEN: not 0 for a location or entry it stored a cell of), and returns
-// how many of each.
+// numbers in ascending order, from what its reader leaves (LOCSEEN: not 0
+// for a location it stored a cell of; ENTSEEN: for an entry it stored a cell
+// of, the 1-based column of YDATA and INCID that holds its cells, else 0),
+// with the 0-based column of each listed entry (observed_columns, MAXG
+// elements), and returns how many of each.
 ObservedCounts list_observed(std::span<std::int32_t> observed_locations,
                              std::span<std::int32_t> observed_entries,
+                             std::span<std::int32_t> observed_columns,
                              std::span<const std::int32_t> LOCSEEN,
                              std::span<const std::int32_t> ENTSEEN, std::int32_t MAXL,
                              std::int32_t MAXG);
 
 // Sets the cells of YDATA and INCID in the cross of the listed locations and
-// entries to 0.0 and 0: arrays that were clear before a year was read into
-// them are clear again.
+// the listed entries' columns (observed_columns, 0-based) to 0.0 and 0:
+// arrays that were clear before a year was read into them are clear again.
 void clear_observed(std::span<float> YDATA, std::span<std::int32_t> INCID,
                     std::span<const std::int32_t> observed_locations,
-                    std::span<const std::int32_t> observed_entries, std::int32_t MAXL,
+                    std::span<const std::int32_t> observed_columns, std::int32_t MAXL,
                     std::int32_t observed_location_count, std::int32_t observed_entry_count);
 
 // OCCCNT over the observed part of the year at position K, from the year's
@@ -62,12 +65,13 @@ void count_observed_occurrences(std::span<const std::int32_t> LOCSEEN,
 
 // Copies the cells of the observed locations and entries into
 // observed_values and observed_incidence (a row per observed location, a
-// column per observed entry, column by column). A cell not observed gets 0.0
-// and 0, whatever YDATA holds there.
+// column per observed entry, column by column), each entry's from its column
+// of YDATA and INCID (observed_columns, 0-based, in the order of the listed
+// entries). A cell not observed gets 0.0 and 0, whatever YDATA holds there.
 void gather_observed(std::span<float> observed_values, std::span<std::int32_t> observed_incidence,
                      std::span<const float> YDATA, std::span<const std::int32_t> INCID,
                      std::span<const std::int32_t> observed_locations,
-                     std::span<const std::int32_t> observed_entries, std::int32_t MAXL,
+                     std::span<const std::int32_t> observed_columns, std::int32_t MAXL,
                      std::int32_t observed_location_count, std::int32_t observed_entry_count);
 
 }  // namespace locprox

@@ -49,10 +49,7 @@ YearReader::YearReader(InputUnit& observations, ObservationFields& fields, std::
   YDATA_[c.cell] = c.value;
   const bool twice = INCID_[c.cell] == 1;
   INCID_[c.cell] = 1;
-  if (!LOCSEEN_.empty()) {
-    LOCSEEN_[static_cast<std::size_t>(c.L - 1)] += twice ? 0 : 1;
-    ENTSEEN_[static_cast<std::size_t>(c.G - 1)] = 1;
-  }
+  if (!LOCSEEN_.empty()) LOCSEEN_[static_cast<std::size_t>(c.L - 1)] += twice ? 0 : 1;
   if (twice) note = {YearNote::Kind::kDuplicate, c.L, c.G, c.value};
   return twice;
 }
@@ -100,8 +97,17 @@ bool YearReader::store_waiting(YearNote& note) {
     then_ = Then::kOutOfRange;
     return false;
   }
-  const std::size_t cell = static_cast<std::size_t>(L - 1) +
-                           static_cast<std::size_t>(G - 1) * static_cast<std::size_t>(MAXL_);
+  // Entry G's column: G - 1, or for the observed part of a year the next
+  // free one when the year first meets G, so that the year's cells fill the
+  // first columns only (see the constructor).
+  std::size_t column = static_cast<std::size_t>(G - 1);
+  if (!ENTSEEN_.empty()) {
+    std::int32_t& seen = ENTSEEN_[static_cast<std::size_t>(G - 1)];
+    if (seen == 0) seen = ++entry_columns_;
+    column = static_cast<std::size_t>(seen - 1);
+  }
+  const std::size_t cell =
+      static_cast<std::size_t>(L - 1) + column * static_cast<std::size_t>(MAXL_);
   __builtin_prefetch(&YDATA_[cell], 1);
   __builtin_prefetch(&INCID_[cell], 1);
   waiting_[taken_++ % kAhead] = {cell, L, G, record.value};

@@ -50,11 +50,14 @@ class YearReader {
 
   // A reader for a caller that works on the observed part of the year only:
   // it leaves YDATA and INCID as they are (the caller has cleared the cells
-  // the previous year used and LOCSEEN), adds 1 to LOCSEEN(L) for every cell
-  // of location L it stores for the first time (so that LOCSEEN ends as the
-  // year's count of observed entries at each location, what the occurrence
-  // counts need) and sets ENTSEEN(G) to 1 for the entry G of every cell it
-  // stores.
+  // the previous year used, LOCSEEN and ENTSEEN), adds 1 to LOCSEEN(L) for
+  // every cell of location L it stores for the first time (so that LOCSEEN
+  // ends as the year's count of observed entries at each location, what the
+  // occurrence counts need), and gives the entries columns in the order the
+  // year first meets them: ENTSEEN(G) = C for the C-th entry met, whose cells
+  // go to column C of YDATA and INCID (elements (C - 1) * MAXL to C * MAXL - 1)
+  // rather than column G. A year of a few hundred entries among thousands
+  // then touches a few hundred columns of the arrays, not every page of them.
   YearReader(InputUnit& observations, ObservationFields& fields, std::span<float> YDATA,
              std::span<std::int32_t> INCID, std::span<std::int32_t> LOCSEEN,
              std::span<std::int32_t> ENTSEEN, std::int32_t IY, std::int32_t MAXL,
@@ -105,6 +108,7 @@ class YearReader {
   Cell waiting_[kAhead];
   std::size_t taken_ = 0;
   std::size_t stored_ = 0;
+  std::int32_t entry_columns_ = 0;  // columns given to entries so far (ENTSEEN)
   YearNote::Kind last_ = YearNote::Kind::kYearEnd;  // the note of kDone
   std::int64_t skipped_ = 0;
   long first_skipped_line_ = 0;

@@ -67,8 +67,12 @@ struct ObservedYear {
       : LOCSEEN(static_cast<std::size_t>(MAXL)),
         ENTSEEN(static_cast<std::size_t>(MAXG)),
         observed_locations(static_cast<std::size_t>(MAXL)),
-        observed_entries(static_cast<std::size_t>(MAXG)) {}
-  std::vector<std::int32_t> LOCSEEN, ENTSEEN, observed_locations, observed_entries;
+        observed_entries(static_cast<std::size_t>(MAXG)),
+        observed_columns(static_cast<std::size_t>(MAXG)) {}
+  // The listed entries' columns of the arrays the year was read into (see
+  // YearReader).
+  std::vector<std::int32_t> LOCSEEN, ENTSEEN, observed_locations, observed_entries,
+      observed_columns;
   ObservedCounts counts;
   // The blocks (observed_location_count x observed_entry_count), within
   // memory kept from year to year.
@@ -98,14 +102,14 @@ struct ObservedYear {
 // read into into its blocks.
 void gather_year(ObservedYear& year, const ReadingArrays& arrays, std::int32_t MAXL) {
   gather_observed(year.observed_values, year.observed_incidence, arrays.YDATA, arrays.INCID,
-                  year.observed_locations, year.observed_entries, MAXL,
+                  year.observed_locations, year.observed_columns, MAXL,
                   year.counts.observed_location_count, year.counts.observed_entry_count);
 }
 
 // Clears the year's cells in the arrays it was read into: arrays that were
 // clear before the year are clear again.
 void clear_year(const ObservedYear& year, const ReadingArrays& arrays, std::int32_t MAXL) {
-  clear_observed(arrays.YDATA, arrays.INCID, year.observed_locations, year.observed_entries, MAXL,
+  clear_observed(arrays.YDATA, arrays.INCID, year.observed_locations, year.observed_columns, MAXL,
                  year.counts.observed_location_count, year.counts.observed_entry_count);
 }
 
@@ -476,8 +480,9 @@ SequenceOutcome run_sequence(Units& units, const Workspace& w, const ProblemSize
       if (notes->skipped_records == 0) notes->first_skipped_line = reader.first_skipped_line();
       notes->skipped_records += reader.skipped_records();
     }
-    observed.counts = list_observed(observed.observed_locations, observed.observed_entries,
-                                    observed.LOCSEEN, observed.ENTSEEN, MAXL, MAXG);
+    observed.counts =
+        list_observed(observed.observed_locations, observed.observed_entries,
+                      observed.observed_columns, observed.LOCSEEN, observed.ENTSEEN, MAXL, MAXG);
     progress(units, "   Calculate delta & gamma matrices");
     count_observed_occurrences(observed.LOCSEEN, observed.observed_locations, w.DELTA, w.DELTOT,
                                NDELTA, w.GAMMA, w.GAMTOT, w.GAMYR, NGAMMA, MAXL,

@@ -200,6 +200,44 @@ TEST(ObservedBlocks, ListsTheObservedLocationsAndEntriesInOrder) {
   EXPECT_EQ(observed_values, (std::vector<float>{1.5f, -2.0f, 3.0f, 0.0f, 0.0f, 8.0f}));
 }
 
+// The reader puts a year's entries in columns in the order it met them:
+// the lists keep entry order and say each entry's column, the blocks come
+// out in entry order, and clearing leaves the arrays as they were.
+TEST(ObservedBlocks, EntriesReadIntoColumnsAsMetComeOutInEntryOrder) {
+  const std::int32_t MAXL = 3, MAXG = 6;
+  // Met in the order 5, 2, 4 (1-based): columns 1, 2, 3.
+  const std::vector<std::int32_t> LOCSEEN{2, 0, 2}, ENTSEEN{0, 2, 0, 3, 1, 0};
+  std::vector<std::int32_t> INCID(18, 0);
+  std::vector<float> YDATA(18, 0.0f);
+  // (location, column, value): entry 5 at location 3, entry 2 at locations 1
+  // and 3, entry 4 at location 1.
+  for (auto [l, c, v] : {std::tuple{3, 1, 5.0f}, {1, 2, 2.5f}, {3, 2, -1.0f}, {1, 3, 4.0f}}) {
+    INCID[static_cast<std::size_t>((l - 1) + (c - 1) * MAXL)] = 1;
+    YDATA[static_cast<std::size_t>((l - 1) + (c - 1) * MAXL)] = v;
+  }
+  std::vector<std::int32_t> locations(3, -1), entries(6, -1), columns(6, -1);
+  const ObservedCounts counts =
+      list_observed(locations, entries, columns, LOCSEEN, ENTSEEN, MAXL, MAXG);
+  ASSERT_EQ(counts.observed_location_count, 2);
+  ASSERT_EQ(counts.observed_entry_count, 3);
+  EXPECT_EQ(std::vector<std::int32_t>(locations.begin(), locations.begin() + 2),
+            (std::vector<std::int32_t>{0, 2}));
+  EXPECT_EQ(std::vector<std::int32_t>(entries.begin(), entries.begin() + 3),
+            (std::vector<std::int32_t>{1, 3, 4}));
+  EXPECT_EQ(std::vector<std::int32_t>(columns.begin(), columns.begin() + 3),
+            (std::vector<std::int32_t>{1, 2, 0}));
+  std::vector<float> observed_values(6, 99.0f);
+  std::vector<std::int32_t> observed_incidence(6, 7);
+  gather_observed(observed_values, observed_incidence, YDATA, INCID, locations, columns, MAXL, 2,
+                  3);
+  // Entries 2, 4, 5, each at locations 1 and 3.
+  EXPECT_EQ(observed_incidence, (std::vector<std::int32_t>{1, 1, 1, 0, 0, 1}));
+  EXPECT_EQ(observed_values, (std::vector<float>{2.5f, -1.0f, 4.0f, 0.0f, 0.0f, 5.0f}));
+  clear_observed(YDATA, INCID, locations, columns, MAXL, 2, 3);
+  EXPECT_EQ(INCID, std::vector<std::int32_t>(18, 0));
+  EXPECT_EQ(YDATA, std::vector<float>(18, 0.0f));
+}
+
 TEST(ObservedBlocks, CentringTheBlockGivesTheValuesOfCentringEverything) {
   std::mt19937 rng(11);
   for (const Network& net : kNetworks) {

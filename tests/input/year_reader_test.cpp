@@ -2,6 +2,7 @@
 // file order, what it stores, and the records it counts as skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -302,8 +303,9 @@ TEST(YearReader, LinesOfEveryShapeAcrossBlockEdgesAsRecordByRecord) {
 
 // The reader for the observed part of a year: LOCSEEN ends as the number of
 // cells each location holds in INCID (a repeated cell counted once), ENTSEEN
-// marks the entries, and records out of range leave both alone.
-TEST(YearReader, CountsEachLocationsCellsOnceAndMarksTheEntries) {
+// gives each entry the column its cells went to, in the order the year met
+// the entries, and records out of range leave both alone.
+TEST(YearReader, CountsEachLocationsCellsOnceAndGivesEntriesColumnsAsMet) {
   const std::int32_t MAXL = 4, MAXG = 5;
   ScratchDirectory dir;
   dir.write("T.SEQ",
@@ -318,12 +320,24 @@ TEST(YearReader, CountsEachLocationsCellsOnceAndMarksTheEntries) {
   while (reader.next().kind != YearNote::Kind::kYearEnd) {
   }
   EXPECT_EQ(LOCSEEN, (std::vector<std::int32_t>{0, 3, 0, 1}));
-  EXPECT_EQ(ENTSEEN, (std::vector<std::int32_t>{1, 0, 1, 0, 1}));
+  // Entries 3, 5 and 1, in that order: columns 1, 2 and 3.
+  EXPECT_EQ(ENTSEEN, (std::vector<std::int32_t>{3, 0, 1, 0, 2}));
   for (std::int32_t L = 1; L <= MAXL; ++L) {
     std::int32_t row = 0;
-    for (std::int32_t G = 1; G <= MAXG; ++G) row += INCID[(L - 1) + (G - 1) * MAXL];
+    for (std::int32_t C = 1; C <= MAXG; ++C) row += INCID[(L - 1) + (C - 1) * MAXL];
     EXPECT_EQ(LOCSEEN[L - 1], row) << "location " << L;
   }
+  // Each cell in its entry's column, the later of a repeated cell's values kept;
+  // the columns beyond the third untouched.
+  const auto cell = [&](std::int32_t L, std::int32_t G) {
+    return static_cast<std::size_t>((L - 1) + (ENTSEEN[G - 1] - 1) * MAXL);
+  };
+  EXPECT_EQ(YDATA[cell(2, 3)], 2.0f);
+  EXPECT_EQ(YDATA[cell(2, 5)], 1.0f);
+  EXPECT_EQ(YDATA[cell(4, 1)], 3.0f);
+  EXPECT_EQ(YDATA[cell(2, 1)], 1.0f);
+  EXPECT_EQ(std::count(INCID.begin(), INCID.end(), 1), 4);
+  EXPECT_TRUE(std::all_of(INCID.begin() + 3 * MAXL, INCID.end(), [](std::int32_t i) { return i == 0; }));
 }
 
 }  // namespace
