@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "format/free_form.h"
+#include "format/shortest_float_text.h"
 
 namespace locprox {
 namespace {
@@ -26,20 +27,20 @@ void write_integer(OutputFile& file, Integer value) {
 }
 
 // The shortest text that reads back as `value` in single precision.
-void write_value(OutputFile& file, float value) {
-  char* out = file.reserve(32);
-  file.commit(static_cast<std::size_t>(std::to_chars(out, out + 32, value).ptr - out));
+void write_value(OutputFile& file, ShortestFloatText& texts, float value) {
+  char* out = file.reserve(ShortestFloatText::kRoom);
+  file.commit(static_cast<std::size_t>(texts.write(value, out) - out));
 }
 
-void write_observation(OutputFile& file, std::uint32_t year, std::uint32_t location,
-                       std::uint32_t entry, float value) {
+void write_observation(OutputFile& file, ShortestFloatText& texts, std::uint32_t year,
+                       std::uint32_t location, std::uint32_t entry, float value) {
   write_integer(file, year);
   file.write(" ");
   write_integer(file, location + 1);
   file.write(" ");
   write_integer(file, entry + 1);
   file.write(" ");
-  write_value(file, value);
+  write_value(file, texts, value);
   file.write("\n");
 }
 
@@ -269,7 +270,7 @@ class ObservationYearWriter {
                                 : cell.sum + static_cast<double>(row.value);
       ++cell.rows;
       if (replicates_ == Replicates::kLast) {
-        write_observation(file, year, row.location, row.entry, row.value);
+        write_observation(file, value_texts_, year, row.location, row.entry, row.value);
         ++year_counts_.written;
       }
     }
@@ -280,7 +281,8 @@ class ObservationYearWriter {
       }
       if (replicates_ == Replicates::kMean) {
         const double mean = cell.sum / static_cast<double>(cell.rows);
-        write_observation(file, year, cell.location, cell.entry, static_cast<float>(mean));
+        write_observation(file, value_texts_, year, cell.location, cell.entry,
+                          static_cast<float>(mean));
         ++year_counts_.written;
         if (cell.rows > 1) {
           ranges_.push_back(static_cast<double>(cell.max) - static_cast<double>(cell.min));
@@ -318,6 +320,7 @@ class ObservationYearWriter {
   std::vector<Cell> cells_;
   std::vector<double> ranges_;
   ObservationCounts year_counts_;
+  ShortestFloatText value_texts_;  // this thread's
 };
 
 // One year of STEM.replicates.csv: the year's cells formed as the
@@ -389,7 +392,7 @@ class ReplicateYearWriter {
       write_integer(file, cell_rows.size());
       for (float value : {mean, min, max}) {
         file.write(",");
-        write_value(file, value);
+        write_value(file, value_texts_, value);
       }
       file.write(far_apart ? ",yes," : ",no,");
       std::string lines;
@@ -436,6 +439,7 @@ class ReplicateYearWriter {
   std::vector<std::uint32_t> grouped_;      // the rows' places in the year, grouped by cell
   std::vector<long> lines_;                 // the table line of each of the year's rows
   FarApartCells year_far_;
+  ShortestFloatText value_texts_;  // this thread's
 };
 
 }  // namespace
