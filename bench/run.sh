@@ -166,6 +166,16 @@ table_row() {
   printf '%-22s %8.3f %8.3f %8.3f %8.3f %12d %s\n' "$label" "$@"
 }
 
+# Whether CSV table $1 holds table $2 and more columns after it: an earlier
+# build's pairs.csv has no trust columns, and those it has must be the same.
+# (The generated tables' names hold no commas or quotes, so a comma splits.)
+same_leading_columns() {
+  local columns
+  columns=$(head -1 "$2" | awk -F, '{print NF}')
+  [ "$(head -1 "$1" | cut -d, -f1-"$columns")" = "$(head -1 "$2")" ] || return 1
+  cut -d, -f1-"$columns" "$1" | cmp -s - "$2"
+}
+
 run_tables() {
   local t r dir steps bytes
   echo
@@ -258,7 +268,8 @@ run_tables() {
       local file=$t.$f
       [ "$f" = console.txt ] && file=$t.console.txt
       (cd "$build/tables" && sha256sum "$t/analyse/$file") >>"$sums"
-      if [ -n "$against" ] && ! cmp -s "$whole/$file" "$other/$file"; then
+      if [ -n "$against" ] && ! cmp -s "$whole/$file" "$other/$file" &&
+        ! same_leading_columns "$whole/$file" "$other/$file"; then
         echo "$t: $file differs from that of $against" >&2
         status=1
       fi
