@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -112,13 +113,46 @@ class Linkage {
     if (y < n_) {
       best = Best{row[y - x - 1], y};
       // A cluster merged away reads as never closer (its means are +inf and
-      // the comparison strict), so the rest needs no look at active_.
-      for (++y; y < n_; ++y) {
-        const double d = row[y - x - 1];
-        if (d < best.distance) best = Best{d, y};
+      // the comparison strict), so the rest needs no look at active_. The
+      // partner is the first slot whose mean is the least: that least mean
+      // is found first, in independent lanes, then the first slot that
+      // holds it. (Not where the first active slot's mean is NaN, which
+      // nothing is less than; nor where the least is +inf, which a slot
+      // merged away holds too: both keep the first active slot.)
+      if (best.distance == best.distance) {
+        const double least = least_mean(row + (y - x), n_ - y - 1);
+        if (least < best.distance) {
+          for (++y; row[y - x - 1] != least; ++y) {
+          }
+          best = Best{row[y - x - 1], y};  // (a zero's sign as the slot has it)
+        }
       }
     }
     best_[x] = best;
+  }
+
+  // The least of `count` means, NaNs passed over: lanes of two means each
+  // (the baseline's vector width), four of them side by side.
+  static double least_mean(const double* means, std::int32_t count) {
+    typedef double Pair __attribute__((vector_size(16)));
+    constexpr std::int32_t kVectors = 4;
+    Pair lane[kVectors];
+    for (Pair& l : lane) l = Pair{kUnconnected, kUnconnected};
+    std::int32_t i = 0;
+    for (; i + 2 * kVectors <= count; i += 2 * kVectors) {
+      for (std::int32_t k = 0; k < kVectors; ++k) {
+        Pair m;
+        std::memcpy(&m, means + i + 2 * k, sizeof m);
+        lane[k] = m < lane[k] ? m : lane[k];
+      }
+    }
+    double least = kUnconnected;
+    for (; i < count; ++i) least = means[i] < least ? means[i] : least;
+    for (const Pair& l : lane) {
+      least = l[0] < least ? l[0] : least;
+      least = l[1] < least ? l[1] : least;
+    }
+    return least;
   }
 
   // Cluster b (the higher slot) joins cluster a.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "summary/csv_tables.h"
 #include "summary/proximity_reader.h"
@@ -226,8 +227,14 @@ TEST(CutTree, GivesOneGroupToEachLocationAtTheEdges) {
 
 // The cached nearest neighbours must give the same tree as the plain search
 // over all pairs after every merge.
-TEST(AverageLinkage, AgreesWithAPlainSearchOnAMatrixWithGaps) {
-  const std::int32_t n = 40;
+// Against the plain search, on networks whose rows are long enough for the
+// search of each cluster's nearest partner to go by whole lanes and a rest,
+// with ties among few distinct distances (r % kinds) and gaps.
+class AverageLinkageSearch
+    : public ::testing::TestWithParam<std::pair<std::int32_t, std::uint32_t>> {};
+
+TEST_P(AverageLinkageSearch, AgreesWithAPlainSearchOnAMatrixWithGaps) {
+  const auto [n, kinds] = GetParam();
   std::vector<std::vector<double>> full(n, std::vector<double>(n, 0.0));
   std::uint32_t seed = 12345;
   auto next = [&seed]() {
@@ -237,7 +244,7 @@ TEST(AverageLinkage, AgreesWithAPlainSearchOnAMatrixWithGaps) {
   for (std::int32_t i = 0; i < n; ++i) {
     for (std::int32_t j = i + 1; j < n; ++j) {
       const std::uint32_t r = next();
-      full[i][j] = full[j][i] = r < 150 ? X : static_cast<double>(r % 37);  // many ties
+      full[i][j] = full[j][i] = r < 150 ? X : static_cast<double>(r % kinds);
     }
   }
   const Matrix m = packed(full);
@@ -279,6 +286,10 @@ TEST(AverageLinkage, AgreesWithAPlainSearchOnAMatrixWithGaps) {
     node[a] = n + k;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Networks, AverageLinkageSearch,
+                         ::testing::Values(std::pair{40, 37u}, std::pair{131, 37u},
+                                           std::pair{131, 3u}, std::pair{9, 2u}));
 
 }  // namespace
 }  // namespace locprox::summary
