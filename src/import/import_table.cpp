@@ -178,7 +178,7 @@ void write_job_files(const TrialTable& table, const ImportOptions& options, Impo
   if (options.keep_observations) observations_file.keep_in_memory(InputUnit::kReadPadding);
   MergedCells merged;
   const unsigned threads = table_threads(options.threads);
-  const RowsByYear by_year = rows_by_year(table.observations(), years);
+  const RowsByYear by_year = rows_by_year(table, years);
   result.observations = write_observations_file(observations_file, table, by_year, years,
                                                 options.replicates, &merged, threads);
   OutputFile& names_table = files.create(result.names_table);

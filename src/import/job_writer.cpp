@@ -1,6 +1,7 @@
 #include "import/job_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdlib>
 #include <condition_variable>
@@ -67,15 +68,23 @@ void write_names_file(OutputFile& file, const NamesFileContents& contents) {
   write_names(file, *contents.entry_names);
 }
 
-RowsByYear rows_by_year(const ObservationRows& rows, const YearNumbering& years) {
+RowsByYear rows_by_year(const TrialTable& table, const YearNumbering& years) {
+  const ObservationRows& rows = table.observations();
+  const std::vector<std::size_t>& counts = table.observations_by_year();
   RowsByYear by_year;
   by_year.start.assign(years.number.size() + 2, 0);
-  for (std::size_t i = 0; i < rows.size(); ++i) ++by_year.start[years.number[rows[i].year] + 1];
+  for (std::size_t y = 0; y < counts.size(); ++y) by_year.start[years.number[y] + 1] = counts[y];
   for (std::size_t y = 1; y < by_year.start.size(); ++y) by_year.start[y] += by_year.start[y - 1];
-  by_year.order.resize(rows.size());
+  assert(by_year.start.back() == rows.size());
+  by_year.order_memory = std::make_unique_for_overwrite<std::uint32_t[]>(rows.size());
+  std::uint32_t* order = by_year.order_memory.get();
   std::vector<std::size_t> next(by_year.start.begin(), by_year.start.end() - 1);
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    by_year.order[next[years.number[rows[i].year]]++] = static_cast<std::uint32_t>(i);
+  // Block by block: a row is reached without working out its block.
+  std::uint32_t i = 0;  // (the table holds at most 2^32 - 1 rows)
+  for (std::size_t b = 0; b < rows.block_count(); ++b) {
+    for (const TableObservation& row : rows.block(b)) order[next[years.number[row.year]]++] = i++;
+  }
+  by_year.order = {order, rows.size()};
   return by_year;
 }
 
@@ -96,7 +105,7 @@ class YearCells {
         location_number_(locations), entry_number_(entries) {}
 
   // Starts the year whose rows are rows[order[k]] for k in [first, end).
-  void start_year(const ObservationRows& rows, const std::vector<std::uint32_t>& order,
+  void start_year(const ObservationRows& rows, std::span<const std::uint32_t> order,
                   std::size_t first, std::size_t end) {
     ++year_;
     std::uint32_t locations = 0, entries = 0;
@@ -340,7 +349,7 @@ class ReplicateYearWriter {
   void format(OutputFile& file, std::uint32_t year) {
     const TrialTable& table = *table_;
     const ObservationRows& rows = table.observations();
-    const std::vector<std::uint32_t>& order = by_year_->order;
+    const std::span<const std::uint32_t> order = by_year_->order;
     const std::size_t first = by_year_->start[year], end = by_year_->start[year + 1];
     cells_.clear();
     cell_of_row_.clear();

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,13 +43,16 @@ struct ObservationCounts {
 };
 
 // The table's rows by year number, each year's in table order (a counting
-// sort): the rows of year y are observations()[order[k]] for k from
-// start[y] to start[y + 1] - 1. Made once for the job files.
+// sort on the counts the table kept as it read them): the rows of year y
+// are observations()[order[k]] for k from start[y] to start[y + 1] - 1.
+// Made once for the job files; `order` is in memory of its own that is not
+// cleared before every element is written (tens of MB for a large table).
 struct RowsByYear {
   std::vector<std::size_t> start;
-  std::vector<std::uint32_t> order;
+  std::span<const std::uint32_t> order;
+  std::unique_ptr<std::uint32_t[]> order_memory;
 };
-RowsByYear rows_by_year(const ObservationRows& rows, const YearNumbering& years);
+RowsByYear rows_by_year(const TrialTable& table, const YearNumbering& years);
 
 // The cells of several rows merged into their mean: the range (largest
 // value less the smallest) of each, in the order of the observations file,

@@ -509,6 +509,11 @@ void TrialTable::append(const TableChunk& chunk, long first_line) {
   if (!chunk.kept_.observations.empty()) kept_.last_line = chunk.kept_.last_line + line_offset;
   for (const TableObservation& o : chunk.kept_.observations)
     kept_.observations.push_back({year[o.year], location[o.location], entry[o.entry], o.value});
+  for (std::size_t y = 0; y < chunk.kept_.kept_by_year.size(); ++y) {
+    const std::uint32_t to = year[y];
+    if (to >= kept_.kept_by_year.size()) kept_.kept_by_year.resize(to + 1, 0);
+    kept_.kept_by_year[to] += chunk.kept_.kept_by_year[y];
+  }
 }
 
 long TrialTable::line_of(std::size_t index) const {

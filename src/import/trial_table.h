@@ -4,6 +4,7 @@
 // read it (single precision). 16 bytes a row; the names are held once each.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,12 @@ class ObservationRows {
     return blocks_[i / kBlockRows]->data()[i % kBlockRows];
   }
   std::size_t size() const { return size_; }
+  // The rows block by block, for a pass over all of them: block k holds the
+  // rows from k * (the first block's size) on.
+  std::size_t block_count() const { return blocks_.size(); }
+  std::span<const TableObservation> block(std::size_t k) const {
+    return {blocks_[k]->data(), std::min(kBlockRows, size_ - k * kBlockRows)};
+  }
 
  private:
   using Block = ZeroedBlock<TableObservation>;
@@ -130,6 +137,9 @@ struct RowTally {
   std::size_t rows_read = 0;     // data rows that held something
   std::size_t rows_missing = 0;  // of those, rows without a value
   std::size_t rows_empty = 0;    // rows whose every field was empty
+  // The rows kept of each year, by its number here (order of first
+  // appearance); a year that has none at the end may have no element.
+  std::vector<std::size_t> kept_by_year;
 
   // A row that held something: its names (trimmed, not empty), its value
   // (null when it has none) and the line it starts on. Every name gets its
@@ -148,6 +158,8 @@ struct RowTally {
       line_steps.emplace_back(observations.size(), line);
     last_line = line;
     observations.push_back(observation);
+    if (observation.year >= kept_by_year.size()) kept_by_year.resize(observation.year + 1, 0);
+    ++kept_by_year[observation.year];
   }
 };
 
@@ -205,6 +217,9 @@ class TrialTable : public RowHandler {
   const NameIndex& locations() const { return kept_.locations; }
   const NameIndex& entries() const { return kept_.entries; }
   const ObservationRows& observations() const { return kept_.observations; }
+  // How many of observations() each year has, by the year's index in
+  // years() (a year with none at the end may have no element).
+  const std::vector<std::size_t>& observations_by_year() const { return kept_.kept_by_year; }
   // The table line on which the row of observations()[index] starts.
   long line_of(std::size_t index) const;
   // The lines of the rows of observations()[indices[i]], for indices in

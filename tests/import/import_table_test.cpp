@@ -176,6 +176,15 @@ const std::vector<Case> kCases = {
      "t.csv\n3 2 2\n2019\n2020\n2021\nA\nB\nG1\nG2\n",
      "1 2 2 2\n1 1 1 5\n2 1 2 4\n3 1 1 1\n3 2 1 3\n",
      ""},
+    // The counting sort's counts: a year of no value between two others
+    // (2020), the first year met the last numbered.
+    {"a year of no value among unsorted years",
+     "year,location,entry,value\n2021,A,G1,1\n2020,A,G1,NA\n2019,A,G1,2\n2021,B,G1,3\n"
+     "2019,B,G1,4\n",
+     {},
+     "t.csv\n3 2 1\n2019\n2020\n2021\nA\nB\nG1\n",
+     "1 1 1 2\n1 2 1 4\n3 1 1 1\n3 2 1 3\n",
+     ""},
     {"years that are not all numbers keep their first appearance",
      "year,location,entry,value\n2019B,A,G1,1\n2019A,A,G1,2\n2018,A,G1,3\n",
      {},

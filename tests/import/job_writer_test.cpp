@@ -36,7 +36,7 @@ TEST(JobWriter, AWriteThatFailsOnSeveralThreadsIsThrownOnce) {
     table.add_row(std::to_string(2000 + i / 60000), location, entry, &value, i + 2);
   }
   const YearNumbering years = number_years(table.years().names());
-  const RowsByYear by_year = rows_by_year(table.observations(), years);
+  const RowsByYear by_year = rows_by_year(table, years);
   for (unsigned threads : {2u, 7u}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     OutputFile file("t.SEQ", "t.SEQ.tmp", full);
