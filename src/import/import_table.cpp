@@ -175,7 +175,9 @@ void write_job_files(const TrialTable& table, const ImportOptions& options, Impo
   write_names_file(names_file, {result.title, &short_years.names, &short_locations.names,
                                 &short_entries.names});
   OutputFile& observations_file = files.create(result.observations_file);
-  if (options.keep_observations) observations_file.keep_in_memory(InputUnit::kReadPadding);
+  if (options.keep_observations) {
+    observations_file.keep_in_memory(InputUnit::kReadPadding, observations_file_bound(table));
+  }
   MergedCells merged;
   const unsigned threads = table_threads(options.threads);
   const RowsByYear by_year = rows_by_year(table, years);

@@ -465,6 +465,18 @@ ObservationCounts write_observations_file(OutputFile& file, const TrialTable& ta
   return counts;
 }
 
+std::size_t observations_file_bound(const TrialTable& table) {
+  const auto digits = [](std::size_t count) {
+    std::size_t n = 1;
+    for (; count >= 10; count /= 10) ++n;
+    return n;
+  };
+  const std::size_t line = digits(table.years().size()) + digits(table.locations().size()) +
+                           digits(table.entries().size()) + 3 + 15 + 1;
+  const std::size_t rows = table.observations().size();
+  return rows > ~std::size_t{0} / line ? ~std::size_t{0} : rows * line;
+}
+
 FarApartCells write_replicates_table(OutputFile& file, const TrialTable& table,
                                      const RowsByYear& by_year, const YearNumbering& years,
                                      double far_range, unsigned threads) {

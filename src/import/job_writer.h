@@ -75,6 +75,11 @@ ObservationCounts write_observations_file(OutputFile& file, const TrialTable& ta
                                           Replicates replicates, MergedCells* merged = nullptr,
                                           unsigned threads = 1);
 
+// The most bytes write_observations_file can write for `table`: a line for
+// every row, each number at its widest (a value's shortest text takes at
+// most 15 characters).
+std::size_t observations_file_bound(const TrialTable& table);
+
 // What STEM.replicates.csv says of the merged cells whose rows lie far
 // apart.
 struct FarApartCells {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -21,6 +22,8 @@ namespace {
 // needs it, so that small jobs stay cheap.
 constexpr std::size_t kFirstBufferSize = std::size_t{1} << 16;
 constexpr std::size_t kBufferSize = std::size_t{4} << 20;
+// Room set aside for a kept file at most: beyond it the buffer grows.
+constexpr std::size_t kLargestExpected = std::size_t{16} << 30;
 
 std::string system_error(const std::string& what, const std::string& path) {
   return "cannot " + what + " " + path + ": " + std::strerror(errno);
@@ -63,10 +66,19 @@ void OutputFile::wait_for_write() {
   }
 }
 
-void OutputFile::keep_in_memory(std::size_t padding) {
+void OutputFile::keep_in_memory(std::size_t padding, std::size_t expected) {
   keep_ = true;
   start_ = used_ = padding;
-  buffer_.resize(std::max(kBufferSize, 2 * padding));
+  const std::size_t least = std::max(kBufferSize, 2 * padding);
+  if (expected > least - 2 * padding && expected <= kLargestExpected) {
+    try {
+      buffer_.resize(expected + 2 * padding);
+      return;
+    } catch (const std::bad_alloc&) {
+      // Not that much address space: the buffer grows as it fills.
+    }
+  }
+  buffer_.resize(least);
 }
 
 ByteBuffer OutputFile::take_kept() {

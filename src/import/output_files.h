@@ -43,8 +43,10 @@ class OutputFile {
   // Keeps the whole file in memory as well, with `padding` bytes of no
   // meaning before and after it (for a reader that looks a little past its
   // bytes), written out in one call when the file is closed. Before the
-  // first write.
-  void keep_in_memory(std::size_t padding);
+  // first write. Room for `expected` bytes is set aside at once where the
+  // system gives it (only the pages written take memory), so that the
+  // buffer is not copied as it grows.
+  void keep_in_memory(std::size_t padding, std::size_t expected = 0);
   // The bytes kept so far by keep_in_memory (after the padding); and
   // starting again from none, the buffer kept as it is.
   std::string_view kept() const { return {buffer_.data() + start_, used_ - start_}; }

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "import/import_error.h"
 #include "support/scratch_file.h"
@@ -51,6 +52,33 @@ TEST_P(OutputFileBytes, ArriveInOrderAcrossBuffers) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, OutputFileBytes, ::testing::Values(".", "/dev/shm"),
                          [](const auto& info) { return info.index == 0 ? "disk" : "tmpfs"; });
+
+// A file kept in memory as well, with room set aside for less than it
+// holds, exactly what it holds, more, and more than is ever set aside: the
+// same bytes in memory (the padding after them zero) and in the file.
+TEST(OutputFileKept, HoldsItsBytesWhateverRoomWasSetAside) {
+  constexpr std::size_t kPadding = 32;
+  std::string want;
+  for (int line = 0; line < 700000; ++line) want += std::to_string(line) + " 1 2 3.25\n";
+  for (const std::size_t expected :
+       {std::size_t{0}, std::size_t{1000}, want.size(), 10 * want.size(), ~std::size_t{0}}) {
+    SCOPED_TRACE("room for " + std::to_string(expected));
+    const testing::ScratchFile scratch(".");
+    ASSERT_GE(scratch.fd(), 0);
+    OutputFile file("t.SEQ", scratch.path(), scratch.fd());
+    file.keep_in_memory(kPadding, expected);
+    for (std::size_t at = 0; at < want.size(); at += 4099)
+      file.write(std::string_view(want).substr(at, 4099));
+    EXPECT_EQ(file.kept(), want);
+    file.close();
+    const ByteBuffer kept = file.take_kept();
+    ASSERT_EQ(kept.size(), want.size() + 2 * kPadding);
+    EXPECT_EQ(std::string_view(kept.data() + kPadding, want.size()), want);
+    EXPECT_EQ(std::string_view(kept.data() + kPadding + want.size(), kPadding),
+              std::string(kPadding, '\0'));
+    scratch.expect_holds(want);
+  }
+}
 
 // Writes 12 MiB under a 5 MiB file size limit; exits 0 when that stops
 // with the import's message for the file.
