@@ -1,6 +1,7 @@
 #include "summary/stability.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 
@@ -35,6 +36,32 @@ bool year_compared(const ProximityHistory& history, size_t k) {
   return false;
 }
 
+// The distance of pair p of the file's group `g` with a year's sums and
+// counts (prox_out, ngpair_out, nypair_out) taken out, as form_averages forms
+// it; false when the pair is left with no average.
+bool distance_less_year(const Measure& measure, const YearGroup& g, size_t p, double prox_out,
+                        std::int32_t ngpair_out, std::int32_t nypair_out, double& distance) {
+  if (!(measure.weighted() ? g.ngpair_is_known(p) : g.nypair_is_known(p))) return false;
+  const double prox = g.prox[p] - prox_out;
+  std::int32_t ngpair = g.ngpair[p];
+  ngpair -= ngpair_out;
+  std::int32_t nypair = g.nypair[p];
+  nypair -= nypair_out;
+  // A pair left with no year compared is never compared, whatever
+  // rounding left in its sum.
+  if (nypair <= 0) return false;
+  const std::int32_t count = measure.weighted() ? ngpair : nypair;
+  if (count <= 0) return false;
+  const double average = prox / static_cast<double>(count);
+  const double r = measure.fisher_z() ? std::tanh(average) : average;
+  distance = measure.distance() ? average : 1.0 - r;
+  return true;
+}
+
+bool has_unknown_counts(const YearGroup& g) {
+  return !g.ngpair_known.empty() || !g.nypair_known.empty();
+}
+
 }  // namespace
 
 void distances_without_year(const ProximityFile& file, const ProximityHistory& history, size_t k,
@@ -54,23 +81,67 @@ void distances_without_year(const ProximityFile& file, const ProximityHistory& h
       const bool known = now.ngpair_is_known(p) && now.nypair_is_known(p) &&
                          (!before || (before->ngpair_is_known(p) && before->nypair_is_known(p)));
       if (!known) continue;
-      if (!(measure.weighted() ? g.ngpair_is_known(p) : g.nypair_is_known(p))) continue;
       // The year's own sums and counts taken out, term by term as they were
       // added up.
-      const double prox = g.prox[p] - (now.prox[p] - (before ? before->prox[p] : 0.0));
-      std::int32_t ngpair = g.ngpair[p];
-      ngpair -= now.ngpair[p] - (before ? before->ngpair[p] : 0);
-      std::int32_t nypair = g.nypair[p];
-      nypair -= now.nypair[p] - (before ? before->nypair[p] : 0);
-      // A pair left with no year compared is never compared, whatever
-      // rounding left in its sum.
-      if (nypair <= 0) continue;
-      const std::int32_t count = measure.weighted() ? ngpair : nypair;
-      if (count <= 0) continue;
-      const double average = prox / static_cast<double>(count);
-      const double r = measure.fisher_z() ? std::tanh(average) : average;
-      distance[p] = measure.distance() ? average : 1.0 - r;
-      compared[p] = 1;
+      if (distance_less_year(measure, g, p, now.prox[p] - (before ? before->prox[p] : 0.0),
+                             now.ngpair[p] - (before ? before->ngpair[p] : 0),
+                             now.nypair[p] - (before ? before->nypair[p] : 0), distance[p])) {
+        compared[p] = 1;
+      }
+    }
+  }
+}
+
+DistancesWithoutYears::DistancesWithoutYears(const ProximityFile& file,
+                                             const ProximityHistory& history)
+    : file_(&file), history_(&history) {
+  const size_t ntm = file.group.prox.size();
+  unchanged_distance_.assign(ntm, 0.0);
+  unchanged_compared_.assign(ntm, 0);
+  for (std::int32_t j = 2; j <= file.dims.maxl; ++j) {
+    for (std::int32_t i = 1; i < j; ++i) {
+      const size_t p = packed_index(i, j);
+      if (distance_less_year(file.options, file.group, p, 0.0, 0, 0, unchanged_distance_[p])) {
+        unchanged_compared_[p] = 1;
+      }
+    }
+  }
+}
+
+void DistancesWithoutYears::of_year(size_t k, std::vector<double>& distance,
+                                    std::vector<std::uint8_t>& compared) const {
+  const ProximityHistory& history = *history_;
+  const YearGroup& now = history.years[k];
+  const YearGroup* before = k == 0 ? nullptr : &history.years[k - 1];
+  // A count not known in the year or the one before leaves pairs without an
+  // average whatever the year changed: the whole pass.
+  if (has_unknown_counts(now) || (before && has_unknown_counts(*before))) {
+    distances_without_year(*file_, history, k, distance, compared);
+    return;
+  }
+  distance = unchanged_distance_;
+  compared = unchanged_compared_;
+  const Measure& measure = file_->options;
+  const YearGroup& g = file_->group;
+  for (std::int32_t j = 2; j <= file_->dims.maxl; ++j) {
+    for (std::int32_t i = 1; i < j; ++i) {
+      const size_t p = packed_index(i, j);
+      // The same bits as the year before (as +0.0 and no counts before the
+      // first year): the year's sum is +0.0 and the file's less it is the
+      // file's own, bit for bit.
+      const std::uint64_t bits = std::bit_cast<std::uint64_t>(now.prox[p]);
+      const bool unchanged =
+          before ? bits == std::bit_cast<std::uint64_t>(before->prox[p]) &&
+                       std::isfinite(now.prox[p]) && now.ngpair[p] == before->ngpair[p] &&
+                       now.nypair[p] == before->nypair[p]
+                 : bits == 0 && now.ngpair[p] == 0 && now.nypair[p] == 0;
+      if (unchanged) continue;
+      compared[p] = distance_less_year(measure, g, p,
+                                       now.prox[p] - (before ? before->prox[p] : 0.0),
+                                       now.ngpair[p] - (before ? before->ngpair[p] : 0),
+                                       now.nypair[p] - (before ? before->nypair[p] : 0),
+                                       distance[p]);
+      if (!compared[p]) distance[p] = 0.0;
     }
   }
 }
@@ -113,10 +184,11 @@ Stability leave_one_year_out(const ProximityFile& file, const ProximityHistory& 
   // Every run's grouping, each on its own (in parallel), then the tallies
   // in the order of the years.
   std::vector<std::vector<std::int32_t>> runs(years.size());
+  const DistancesWithoutYears without(file, history);
   auto cluster_run = [&](size_t r) {
     std::vector<double> distance;
     std::vector<std::uint8_t> compared;
-    distances_without_year(file, history, years[r], distance, compared);
+    without.of_year(years[r], distance, compared);
     runs[r] = cut_tree(average_linkage(n, distance, compared), groups);
   };
   WorkerPool(threads == 0 ? default_thread_count() : threads).run(years.size(), cluster_run);

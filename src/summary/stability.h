@@ -53,6 +53,23 @@ Stability leave_one_year_out(const ProximityFile& file, const ProximityHistory& 
 void distances_without_year(const ProximityFile& file, const ProximityHistory& history, size_t k,
                             std::vector<double>& distance, std::vector<std::uint8_t>& compared);
 
+// distances_without_year for every year of one file and history, most of
+// it made once: a pair that year k left as it was (the same sum, bit for
+// bit, and counts as the year before) has the distance it has with nothing
+// taken out, and only the pairs the year changed are worked out again. The
+// same values, bit for bit. `file` and `history` must outlive it.
+class DistancesWithoutYears {
+ public:
+  DistancesWithoutYears(const ProximityFile& file, const ProximityHistory& history);
+  void of_year(size_t k, std::vector<double>& distance, std::vector<std::uint8_t>& compared) const;
+
+ private:
+  const ProximityFile* file_;
+  const ProximityHistory* history_;
+  std::vector<double> unchanged_distance_;
+  std::vector<std::uint8_t> unchanged_compared_;
+};
+
 // The adjusted Rand index of two groupings of the same locations (group
 // numbers from 1); 1 when both put every location alone or all together.
 double adjusted_rand_index(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b);

@@ -153,6 +153,10 @@ TEST(DistancesWithoutYear, AreTheAveragesOfTheFileLessTheYear) {
       for (std::int32_t year = 1; year <= 5; ++year) {
         running.year = year;
         for (size_t p = 0; p < ntm; ++p) {
+          if (year == 4 && p == packed_index(1, 3)) {
+            running.nypair[p] += 1;  // compared, on no entries and a sum of 0
+            continue;
+          }
           if (p % 7 == 1 && year != 2) continue;  // compared in year 2 only
           if (next() % 3 == 0) continue;          // not compared this year
           const std::int32_t entries = static_cast<std::int32_t>(next() % 12);
@@ -175,11 +179,22 @@ TEST(DistancesWithoutYear, AreTheAveragesOfTheFileLessTheYear) {
       file.group = history.years[4];
       SCOPED_TRACE("measure " + std::to_string(static_cast<int>(kind)) +
                    (weighted ? ", weighted" : ", unweighted"));
-      std::vector<double> distance;
-      std::vector<std::uint8_t> compared;
+      std::vector<double> distance, distance_from_unchanged;
+      std::vector<std::uint8_t> compared, compared_from_unchanged;
+      const DistancesWithoutYears without(file, history);
       size_t compared_pairs = 0, never = 0;
       for (size_t k = 0; k < 5; ++k) {
         distances_without_year(file, history, k, distance, compared);
+        // Made from the pairs the year left as they were (years 1 and 4;
+        // the others have a count not known, or follow one): the same bits.
+        without.of_year(k, distance_from_unchanged, compared_from_unchanged);
+        EXPECT_EQ(compared_from_unchanged, compared) << "year " << k + 1;
+        ASSERT_EQ(distance_from_unchanged.size(), distance.size());
+        for (size_t p = 0; p < ntm; ++p) {
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(distance_from_unchanged[p]),
+                    std::bit_cast<std::uint64_t>(distance[p]))
+              << "year " << k + 1 << " pair " << p;
+        }
         const Averages expected = form_averages(file_without_year(file, history, k), false, 0);
         ASSERT_EQ(distance.size(), ntm);
         ASSERT_EQ(compared.size(), ntm);
