@@ -135,11 +135,18 @@ void add_state(std::string& out, const ProximityHistory& history, size_t index,
                            with_known_flags(history.years[index]), 0};
   const YearGroup& group = file.group;
   const size_t ntm = group.prox.size();
-  const Averages averages = form_averages(file, facts.keep_z, facts.min_common);
+  // The summarised state's, where the summary has made them.
+  std::optional<Averages> own_averages;
+  std::optional<Dendrogram> own_tree;
+  if (!last || facts.last_averages == nullptr || facts.last_tree == nullptr) {
+    own_averages = form_averages(file, facts.keep_z, facts.min_common);
+    std::vector<std::uint8_t> compared(ntm);
+    for (size_t p = 0; p < ntm; ++p) compared[p] = own_averages->state[p] == PairState::compared;
+    own_tree = average_linkage(own_averages->locations, own_averages->distance, compared);
+  }
+  const Averages& averages = own_averages ? *own_averages : *facts.last_averages;
+  const Dendrogram& tree = own_tree ? *own_tree : *facts.last_tree;
   const PairCounts counts = count_pairs(averages);
-  std::vector<std::uint8_t> compared(ntm);
-  for (size_t p = 0; p < ntm; ++p) compared[p] = averages.state[p] == PairState::compared;
-  const Dendrogram tree = average_linkage(averages.locations, averages.distance, compared);
   const ColourScale scale = scale_for(averages);
 
   out += '{';
@@ -502,7 +509,8 @@ PageDraft draft_summary_page(const CommandLine& command, const ShownNames& shown
                              const std::vector<std::string>& year_names, const std::string& stem,
                              const std::vector<PairTrust>& trust,
                              std::optional<std::int32_t> groups,
-                             const std::vector<std::uint8_t>& pale, const std::string& pale_rule) {
+                             const std::vector<std::uint8_t>& pale, const std::string& pale_rule,
+                             const Averages* averages, const Dendrogram* tree) {
   const std::string base = std::filesystem::path(stem).filename().string();
   PageDraft draft;
   HtmlFacts& facts = draft.facts;
@@ -518,6 +526,8 @@ PageDraft draft_summary_page(const CommandLine& command, const ShownNames& shown
   facts.groups = groups;
   facts.trust = trust_texts(trust);
   facts.threads = command.threads == 0 ? default_thread_count() : command.threads;
+  facts.last_averages = averages;
+  facts.last_tree = tree;
   if (!pale_rule.empty()) {
     facts.pale = pale;
     facts.pale_rule = pale_rule;

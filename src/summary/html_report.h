@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "summary/averages.h"
+#include "summary/clustering.h"
 #include "summary/command_line.h"
 #include "summary/pair_trust.h"
 #include "summary/proximity_reader.h"
@@ -105,6 +107,11 @@ struct HtmlFacts {
   // The leave-one-year-out figures of the state summarised, when the summary
   // grouped it (not owned; its group numbers are the summary's).
   const Stability* stability = nullptr;
+  // The last state's averages and tree where the caller has made them
+  // already (form_averages with keep_z and min_common, and average_linkage
+  // of its compared pairs; not owned); null: the page makes its own.
+  const Averages* last_averages = nullptr;
+  const Dendrogram* last_tree = nullptr;
 };
 
 // The indices into history.years of the states embedded: the latest that fit
@@ -132,13 +139,16 @@ struct PageDraft {
 // `year_names[k]` names history.years[k]; `trust`: the pairs' trust figures
 // of the state summarised; `groups`: the number of groups the summary
 // printed, if any (its stability file is then beside the page); `pale`,
-// `pale_rule`: as HtmlFacts.
+// `pale_rule`: as HtmlFacts; `averages`, `tree`: the state summarised's,
+// when made already (HtmlFacts::last_averages, last_tree).
 PageDraft draft_summary_page(const CommandLine& command, const ShownNames& shown,
                              const ProximityHistory& history,
                              const std::vector<std::string>& year_names, const std::string& stem,
                              const std::vector<PairTrust>& trust,
                              std::optional<std::int32_t> groups,
-                             const std::vector<std::uint8_t>& pale, const std::string& pale_rule);
+                             const std::vector<std::uint8_t>& pale, const std::string& pale_rule,
+                             const Averages* averages = nullptr,
+                             const Dendrogram* tree = nullptr);
 
 // The page of `draft`, with `stability`, the leave-one-year-out figures of
 // the groups printed (or none: null).

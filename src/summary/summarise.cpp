@@ -193,8 +193,10 @@ int summarise(const CommandLine& command, std::FILE* out,
       case 4: tables[4].text = groups_csv(tree, names); break;
       case 5: tables[5].text = heatmap_svg(pictured, tree, names, text); break;
       case 6:
+        // The last state embedded is the one summarised: its averages and
+        // tree are those made above.
         page = draft_summary_page(command, shown, history, year_names, stem, trust, groups,
-                                  pictured.few_common, text.pale_rule);
+                                  pictured.few_common, text.pale_rule, &averages, &tree);
         break;
     }
   };

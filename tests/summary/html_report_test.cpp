@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -113,6 +115,28 @@ ProximityHistory example_history() {
 
 // The example file's two states (see example_files.h), pair by pair in the
 // packed order (1,1), (1,2), (2,2), (1,3), (2,3), (3,3).
+// The summary hands the page the averages and tree it made of the state
+// summarised: the page is the one it makes of its own.
+TEST(ReportJson, TakesTheLastStatesAveragesAndTreeAsGiven) {
+  const ProximityHistory history = example_history();
+  HtmlFacts facts = example_facts({"North", "S", "East"});
+  const std::string own = report_json(history, facts);
+  const ProximityFile last = proximity_file_of(history, std::nullopt);
+  const Averages averages = form_averages(last, facts.keep_z, facts.min_common);
+  std::vector<std::uint8_t> compared(averages.state.size());
+  for (size_t p = 0; p < compared.size(); ++p)
+    compared[p] = averages.state[p] == PairState::compared;
+  const Dendrogram tree = average_linkage(averages.locations, averages.distance, compared);
+  facts.last_averages = &averages;
+  facts.last_tree = &tree;
+  EXPECT_EQ(report_json(history, facts), own);
+  // Taken as given: another tree shows.
+  Dendrogram other = tree;
+  other.order = {2, 1, 0};
+  facts.last_tree = &other;
+  EXPECT_NE(report_json(history, facts), own);
+}
+
 TEST(ReportJson, HoldsEachYearsAveragesCountsAndClusteringAsTheCsvFilesWriteThem) {
   const std::string json = report_json(example_history(), example_facts({"North", "S", "East"}));
   EXPECT_TRUE(contains(json, "\"states\":[{\"year\":1,\"name\":\"1995\",")) << json;
