@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "summary/group_choice.h"
+#include "summary/html_report.h"
 #include "summary/number_text.h"
 #include "summary/summary_values.h"
 
@@ -32,7 +33,10 @@ void append_trust(std::string& out, const PairTrust& t) {
 }  // namespace
 
 std::string pairs_csv(const ProximityFile& file, const Averages& averages,
-                      const std::vector<std::string>& names, const std::vector<PairTrust>& trust) {
+                      const std::vector<std::string>& names, const std::vector<PairTrust>& trust,
+                      const TrustTexts* texts) {
+  // The texts made already, where they are every pair's.
+  if (texts != nullptr && texts->ci_low.size() != trust.size()) texts = nullptr;
   const YearGroup& group = file.group;
   const std::int32_t maxl = averages.locations;
   std::string out =
@@ -61,7 +65,16 @@ std::string pairs_csv(const ProximityFile& file, const Averages& averages,
       if (averages.common_known[p]) append_integer(out, averages.common[p]);
       out += ',';
       if (group.nypair_known[p]) append_integer(out, group.nypair[p]);
-      append_trust(out, trust.empty() ? PairTrust{} : trust[p]);
+      if (texts != nullptr) {
+        for (const TextColumn* column :
+             {&texts->ci_low, &texts->ci_high, &texts->heterogeneity_q, &texts->heterogeneity_df,
+              &texts->heterogeneity_p, &texts->sd_years}) {
+          out += ',';
+          out += (*column)[p];
+        }
+      } else {
+        append_trust(out, trust.empty() ? PairTrust{} : trust[p]);
+      }
       out += kLineEnd;
     }
   }

@@ -16,14 +16,19 @@
 
 namespace locprox::summary {
 
+struct TrustTexts;  // html_report.h
+
 // Columns: location_i, name_i, location_j, name_j, average, sum,
 // entries_in_common (see Averages::common), years_compared (NYPAIR); rows
 // i <= j in reading order, the diagonal only where the measure fills it.
 // Then the trust columns (see PairTrust): ci_low, ci_high, heterogeneity_q,
 // heterogeneity_df, heterogeneity_p, sd_years, empty where a figure does not
 // apply; `trust` is indexed like the packed triangle, or empty (all empty).
+// `texts`, when given, are trust's figures as trust_texts (html_report.h)
+// writes them, made already: they are copied rather than written again.
 std::string pairs_csv(const ProximityFile& file, const Averages& averages,
-                      const std::vector<std::string>& names, const std::vector<PairTrust>& trust);
+                      const std::vector<std::string>& names, const std::vector<PairTrust>& trust,
+                      const TrustTexts* texts = nullptr);
 
 // Columns: year (the year's shown name), year_number, location_i, name_i,
 // location_j, name_j, value, entries_in_common: one row per yearly value

@@ -479,35 +479,44 @@ void TextColumn::reserve(size_t texts, size_t chars) {
   chars_.reserve(chars);
 }
 
-TrustTexts trust_texts(const std::vector<PairTrust>& trust) {
+TrustTexts trust_texts(const std::vector<PairTrust>& trust, unsigned threads) {
   TrustTexts texts;
-  const auto add = [](TextColumn& column, const std::optional<double>& value) {
-    column.add([&](std::string& chars) {
-      if (value) append_average(chars, *value);
-    });
+  // One figure of every pair into its column.
+  const auto fill = [&trust](TextColumn& column, std::optional<double> PairTrust::*figure) {
+    column.reserve(trust.size(), trust.size() * 8);
+    for (const PairTrust& t : trust) {
+      column.add([&](std::string& chars) {
+        if (t.*figure) append_average(chars, *(t.*figure));
+      });
+    }
   };
-  for (TextColumn* column : {&texts.ci_low, &texts.ci_high, &texts.heterogeneity_q,
-                             &texts.heterogeneity_p, &texts.sd_years}) {
-    column->reserve(trust.size(), trust.size() * 8);
-  }
-  texts.heterogeneity_df.reserve(trust.size(), trust.size() * 2);
-  for (const PairTrust& t : trust) {
-    add(texts.ci_low, t.ci_low);
-    add(texts.ci_high, t.ci_high);
-    add(texts.heterogeneity_q, t.q);
-    texts.heterogeneity_df.add([&](std::string& chars) {
-      if (t.df) append_integer(chars, *t.df);
-    });
-    add(texts.heterogeneity_p, t.p);
-    add(texts.sd_years, t.sd_years);
-  }
+  auto make_column = [&](size_t k) {
+    switch (k) {
+      case 0: fill(texts.ci_low, &PairTrust::ci_low); break;
+      case 1: fill(texts.ci_high, &PairTrust::ci_high); break;
+      case 2: fill(texts.heterogeneity_q, &PairTrust::q); break;
+      case 3:
+        texts.heterogeneity_df.reserve(trust.size(), trust.size() * 2);
+        for (const PairTrust& t : trust) {
+          texts.heterogeneity_df.add([&](std::string& chars) {
+            if (t.df) append_integer(chars, *t.df);
+          });
+        }
+        break;
+      case 4: fill(texts.heterogeneity_p, &PairTrust::p); break;
+      case 5: fill(texts.sd_years, &PairTrust::sd_years); break;
+    }
+  };
+  constexpr size_t kColumns = 6;
+  WorkerPool pool(static_cast<unsigned>(std::min<size_t>(std::max(1u, threads), kColumns)));
+  pool.run(kColumns, make_column);
   return texts;
 }
 
 PageDraft draft_summary_page(const CommandLine& command, const ShownNames& shown,
                              const ProximityHistory& history,
                              const std::vector<std::string>& year_names, const std::string& stem,
-                             const std::vector<PairTrust>& trust,
+                             const TrustTexts& trust,
                              std::optional<std::int32_t> groups,
                              const std::vector<std::uint8_t>& pale, const std::string& pale_rule,
                              const Averages* averages, const Dendrogram* tree) {
@@ -524,7 +533,7 @@ PageDraft draft_summary_page(const CommandLine& command, const ShownNames& shown
   facts.min_common = command.min_common;
   facts.keep_z = command.keep_z;
   facts.groups = groups;
-  facts.trust = trust_texts(trust);
+  facts.trust = &trust;
   facts.threads = command.threads == 0 ? default_thread_count() : command.threads;
   facts.last_averages = averages;
   facts.last_tree = tree;

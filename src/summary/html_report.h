@@ -92,7 +92,7 @@ struct HtmlFacts {
   bool keep_z = false;
   // The files written beside the page, by their names (relative links).
   std::vector<std::string> files;
-  std::optional<TrustTexts> trust;
+  const TrustTexts* trust = nullptr;  // not owned
   // The state summarised's pale cells as the picture draws them (packed,
   // 1 pale), and the rule that made them; empty: the page pales the pairs
   // on fewer than min_common entries, as for every earlier state.
@@ -137,14 +137,14 @@ struct PageDraft {
 };
 
 // `year_names[k]` names history.years[k]; `trust`: the pairs' trust figures
-// of the state summarised; `groups`: the number of groups the summary
+// of the state summarised, as text (trust_texts; it must outlive the draft); `groups`: the number of groups the summary
 // printed, if any (its stability file is then beside the page); `pale`,
 // `pale_rule`: as HtmlFacts; `averages`, `tree`: the state summarised's,
 // when made already (HtmlFacts::last_averages, last_tree).
 PageDraft draft_summary_page(const CommandLine& command, const ShownNames& shown,
                              const ProximityHistory& history,
                              const std::vector<std::string>& year_names, const std::string& stem,
-                             const std::vector<PairTrust>& trust,
+                             const TrustTexts& trust,
                              std::optional<std::int32_t> groups,
                              const std::vector<std::uint8_t>& pale, const std::string& pale_rule,
                              const Averages* averages = nullptr,
@@ -155,8 +155,9 @@ PageDraft draft_summary_page(const CommandLine& command, const ShownNames& shown
 std::string finish_page(const PageDraft& draft, const ProximityHistory& history,
                         const Stability* stability);
 
-// The trust figures as text, as pairs.csv writes them.
-TrustTexts trust_texts(const std::vector<PairTrust>& trust);
+// The trust figures as text, as pairs.csv writes them: each figure's column
+// by a task of its own, on `threads` threads (the same texts for any number).
+TrustTexts trust_texts(const std::vector<PairTrust>& trust, unsigned threads = 1);
 
 // A JSON string literal of `text`, with <, >, & and the line separators
 // escaped so that no text can close the <script> element around it.

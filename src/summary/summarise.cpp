@@ -134,6 +134,8 @@ int summarise(const CommandLine& command, std::FILE* out,
   }
   const std::vector<YearlyValue> yearly = yearly_values(history, command.keep_z);
   const std::vector<PairTrust> trust = pair_trust(file, averages, yearly, command.keep_z);
+  // As text once, for pairs.csv and the page.
+  const TrustTexts trust_text = trust_texts(trust, threads);
 
   const std::string stem = command.out.value_or(job_stem(command.proximity_file));
   const std::string pairs_path = stem + ".pairs.csv";
@@ -186,7 +188,7 @@ int summarise(const CommandLine& command, std::FILE* out,
   std::optional<PageDraft> page;
   auto make_table = [&](size_t k) {
     switch (k) {
-      case 0: tables[0].text = pairs_csv(file, averages, names, trust); break;
+      case 0: tables[0].text = pairs_csv(file, averages, names, trust, &trust_text); break;
       case 1: tables[1].text = matrix_csv(averages, names); break;
       case 2: tables[2].text = tree_csv(tree); break;
       case 3: tables[3].text = years_csv(history, yearly, names, year_names); break;
@@ -195,7 +197,7 @@ int summarise(const CommandLine& command, std::FILE* out,
       case 6:
         // The last state embedded is the one summarised: its averages and
         // tree are those made above.
-        page = draft_summary_page(command, shown, history, year_names, stem, trust, groups,
+        page = draft_summary_page(command, shown, history, year_names, stem, trust_text, groups,
                                   pictured.few_common, text.pale_rule, &averages, &tree);
         break;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "summary/html_report.h"
 #include "summary/example_files.h"
 #include "summary/job_names.h"
 #include "summary/number_text.h"
@@ -78,6 +79,33 @@ Loaded example(std::optional<std::int32_t> year) {
   Loaded loaded{read_proximity_file(dir.file("JOB.PRX"), year), {}};
   loaded.names = read_job_names(dir.file("JOB.NAQ"), loaded.file.dims).locations;
   return loaded;
+}
+
+// The trust figures written from their texts made once (for the page as
+// well) are the ones written figure by figure, on any number of threads.
+TEST(PairsCsv, WritesTheTrustFiguresFromTheirTextsAsFromTheFigures) {
+  Loaded in = example(2);
+  const Averages averages = form_averages(in.file, false, 10);
+  std::vector<PairTrust> trust(averages.state.size());
+  double x = 0.123456789;
+  for (size_t p = 0; p < trust.size(); ++p) {
+    x = x * 7.31 - static_cast<double>(static_cast<long>(x * 7.31)) - 0.25;
+    if (p % 3 != 1) {
+      trust[p].ci_low = x;
+      trust[p].ci_high = x + 0.5;
+    }
+    if (p % 2 == 0) {
+      trust[p].q = x * 1e3;
+      trust[p].df = static_cast<std::int64_t>(p);
+      trust[p].p = 1e-9 * x;
+    }
+    if (p != 2) trust[p].sd_years = -x / 3;
+  }
+  const std::string figures = pairs_csv(in.file, averages, in.names, trust);
+  for (const unsigned threads : {1u, 3u}) {
+    const TrustTexts texts = trust_texts(trust, threads);
+    EXPECT_EQ(pairs_csv(in.file, averages, in.names, trust, &texts), figures) << threads;
+  }
 }
 
 TEST(PairsCsv, LoadsBackWithOneRowPerPairAndEmptyAveragesWhereNeverCompared) {

@@ -173,7 +173,7 @@ TEST(ReportJson, ShowsThePairsTrustStatisticsWhereGiven) {
   trust.ci_high = {"", "0.8", "", "0.9", "0.1", ""};
   trust.heterogeneity_p = {"", "0.5", "", "", "", ""};  // not for this run: wrong length
   trust.heterogeneity_p.pop_back();
-  facts.trust = trust;
+  facts.trust = &trust;
   const std::string json = report_json(example_history(), facts);
   EXPECT_TRUE(contains(json, "\"ci_low\":\",0.1,,0.2,-0.9,\",\"ci_high\":\",0.8,,0.9,0.1,\"}]"))
       << json;
