@@ -153,7 +153,7 @@ ImportResult import_table(const ImportOptions& options, StagedFiles* outputs,
   return result;
 }
 
-void write_job_files(const TrialTable& table, const ImportOptions& options, ImportResult& result,
+void write_job_files(TrialTable& table, const ImportOptions& options, ImportResult& result,
                      StagedFiles* outputs, const ImportMeanwhile& meanwhile) {
   const YearNumbering years = number_years(table.years().names());
   result.years_numeric = years.numeric;
@@ -180,7 +180,7 @@ void write_job_files(const TrialTable& table, const ImportOptions& options, Impo
   }
   MergedCells merged;
   const unsigned threads = table_threads(options.threads);
-  const RowsByYear by_year = rows_by_year(table, years);
+  RowsByYear by_year = rows_by_year(table, years);
   result.observations = write_observations_file(observations_file, table, by_year, years,
                                                 options.replicates, &merged, threads);
   OutputFile& names_table = files.create(result.names_table);
@@ -214,10 +214,20 @@ void write_job_files(const TrialTable& table, const ImportOptions& options, Impo
 
   files.hand_over(*outputs);
   if (options.keep_observations) result.observations_bytes = observations_file.take_kept();
+  // The rows and their order by year, once the job files are written:
+  // their memory goes back to the system while the run and the summary go
+  // on, which take as much again, fresh pages being costly (huge pages the
+  // system has just had back cost far less than ones it has to clear anew).
+  const auto let_rows_go = [&table, &by_year] {
+    table.release_observations();
+    by_year.order = {};
+    by_year.order_memory.reset();
+  };
   if (!any_merged) {
     // The list of an earlier import of this job would describe merges that
     // this one did not make: it goes when the new files are put in place.
     outputs->remove_when_published(replicates_file);
+    let_rows_go();
     if (meanwhile) meanwhile(result);
     return;
   }
@@ -228,6 +238,7 @@ void write_job_files(const TrialTable& table, const ImportOptions& options, Impo
     try {
       writing = std::async(std::launch::async, [&] {
         write_replicates_table(replicates, table, by_year, years, far_range, threads);
+        let_rows_go();
       });
     } catch (const std::system_error&) {
       // No thread to be had: written first, here.
@@ -235,6 +246,7 @@ void write_job_files(const TrialTable& table, const ImportOptions& options, Impo
   }
   if (!writing.valid()) {
     write_replicates_table(replicates, table, by_year, years, far_range, threads);
+    let_rows_go();
     later.hand_over(*outputs);
     if (meanwhile) meanwhile(result);
     return;

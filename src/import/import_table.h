@@ -83,9 +83,11 @@ ImportResult import_table(const ImportOptions& options, StagedFiles* outputs = n
 // STEM.names.csv and, when cells were merged, STEM.replicates.csv, filling
 // in the rest of `result` (its stem, file names and title already set).
 // With `outputs`, the files are handed over to it staged, as import_table's
-// are, and `meanwhile` called as import_table does. Throws ImportError,
-// having written nothing, when a file fails.
-void write_job_files(const TrialTable& table, const ImportOptions& options, ImportResult& result,
+// are, and `meanwhile` called as import_table does; the table's rows are then
+// let go once nothing reads them (before `meanwhile` returns, so that what
+// it does can take their memory). Throws ImportError, having written
+// nothing, when a file fails.
+void write_job_files(TrialTable& table, const ImportOptions& options, ImportResult& result,
                      StagedFiles* outputs = nullptr, const ImportMeanwhile& meanwhile = nullptr);
 
 // What the import did, and (with `next_command`) the command to run next.

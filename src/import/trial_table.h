@@ -217,6 +217,9 @@ class TrialTable : public RowHandler {
   const NameIndex& locations() const { return kept_.locations; }
   const NameIndex& entries() const { return kept_.entries; }
   const ObservationRows& observations() const { return kept_.observations; }
+  // Lets the rows' memory go (observations() is then empty; the names,
+  // counts and lines stay).
+  void release_observations() { kept_.observations = ObservationRows(); }
   // How many of observations() each year has, by the year's index in
   // years() (a year with none at the end may have no element).
   const std::vector<std::size_t>& observations_by_year() const { return kept_.kept_by_year; }
