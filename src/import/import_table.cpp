@@ -196,6 +196,9 @@ void write_job_files(TrialTable& table, const ImportOptions& options, ImportResu
     result.far_apart = far.count;
     result.first_far_apart = far.first;
   }
+  // (a range for every merged cell: not needed from here on, and held
+  // through the run and summary that may follow)
+  merged = MergedCells();
   result.dialogue_shortfall = dialogue_shortfall(result.years, result.locations, result.entries);
 
   if (outputs == nullptr) {

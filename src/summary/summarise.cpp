@@ -167,14 +167,18 @@ int summarise(const CommandLine& command, std::FILE* out,
   text.min_common = command.min_common;
   // In a weighted Fisher z run the pale cells are the pairs whose interval
   // is too wide: it weighs the entries of each year and the years together.
-  Averages pictured = averages;
+  // (A copy of the averages only then: elsewhere the picture's are the
+  // averages themselves.)
+  std::optional<Averages> paled;
   if (file.options.fisher_z() && file.options.weighted()) {
-    for (size_t p = 0; p < pictured.few_common.size(); ++p) {
+    paled = averages;
+    for (size_t p = 0; p < paled->few_common.size(); ++p) {
       const PairTrust& t = trust[p];
-      pictured.few_common[p] = t.ci_low && *t.ci_high - *t.ci_low > command.max_interval;
+      paled->few_common[p] = t.ci_low && *t.ci_high - *t.ci_low > command.max_interval;
     }
     text.pale_rule = "95 % interval wider than " + average_text(command.max_interval);
   }
+  const Averages& pictured = paled ? *paled : averages;
 
   // The files' texts, and the page but for the leave-one-year-out figures,
   // are made on every thread (beside the leave-one-year-out runs), each by
