@@ -167,11 +167,11 @@ double adjusted_rand_index(const std::vector<std::int32_t>& a, const std::vector
 }
 
 Stability leave_one_year_out(const ProximityFile& file, const ProximityHistory& history,
-                             std::int32_t groups, unsigned threads) {
+                             std::int32_t groups, unsigned threads, const Dendrogram* tree) {
   const std::int32_t n = file.dims.maxl;
   Stability out;
   out.groups = groups;
-  out.full_group = grouping(file, groups);
+  out.full_group = tree != nullptr ? cut_tree(*tree, groups) : grouping(file, groups);
   out.together.assign(static_cast<size_t>(file.dims.ntm), 0);
   out.stayed_whole.assign(static_cast<size_t>(groups), 0);
   out.stayed_home.assign(static_cast<size_t>(n), 0);

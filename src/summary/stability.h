@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "summary/clustering.h"
 #include "summary/proximity_reader.h"
 
 namespace locprox::summary {
@@ -40,9 +41,12 @@ struct Stability {
 // `file` is the summarised year's group; `history.years` run from the first
 // year to it. `keep_z` and the clustering follow the summary's own run. The
 // runs are clustered on `threads` threads (0: every hardware thread), each
-// on its own; the result is the same for any number.
+// on its own; the result is the same for any number. `tree`, when given, is
+// the full data's tree as the summary clustered it (which neither the z
+// scale nor the minimum of entries changes), so it is not clustered again.
 Stability leave_one_year_out(const ProximityFile& file, const ProximityHistory& history,
-                             std::int32_t groups, unsigned threads = 1);
+                             std::int32_t groups, unsigned threads = 1,
+                             const Dendrogram* tree = nullptr);
 
 // What the clustering of `file` with year k of `history` taken out is given:
 // per packed pair, whether it is compared and its distance, as

@@ -122,8 +122,8 @@ int summarise(const CommandLine& command, std::FILE* out,
   const unsigned threads = command.threads == 0 ? default_thread_count() : command.threads;
   std::future<Stability> leave_one_year_out_runs;
   if (groups) {
-    auto runs = [&file, &history, &groups, threads] {
-      return leave_one_year_out(file, history, *groups, threads);
+    auto runs = [&file, &history, &groups, threads, &tree] {
+      return leave_one_year_out(file, history, *groups, threads, &tree);
     };
     try {
       leave_one_year_out_runs =

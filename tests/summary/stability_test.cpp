@@ -81,6 +81,28 @@ TEST(LeaveOneYearOut, CountsTogethernessWholeGroupsAndTheWorstYear) {
   EXPECT_EQ(s.adjusted_rand[2], 1.0);
 }
 
+// Given the summary's own tree, under any z scale and minimum of entries:
+// the same groups and tallies as clustering the full data again.
+TEST(LeaveOneYearOut, TakesTheSummarysTreeOfTheFullData) {
+  const Job job = four_locations();
+  const Stability own = leave_one_year_out(job.file, job.history, 2);
+  for (const bool keep_z : {false, true}) {
+    for (const std::int64_t min_common : {0, 10, 11}) {
+      const Averages averages = form_averages(job.file, keep_z, min_common);
+      std::vector<std::uint8_t> compared(averages.state.size());
+      for (size_t p = 0; p < compared.size(); ++p)
+        compared[p] = averages.state[p] == PairState::compared;
+      const Dendrogram tree = average_linkage(averages.locations, averages.distance, compared);
+      const Stability given = leave_one_year_out(job.file, job.history, 2, 2, &tree);
+      EXPECT_EQ(given.full_group, own.full_group);
+      EXPECT_EQ(given.together, own.together);
+      EXPECT_EQ(given.stayed_whole, own.stayed_whole);
+      EXPECT_EQ(given.stayed_home, own.stayed_home);
+      EXPECT_EQ(given.adjusted_rand, own.adjusted_rand);
+    }
+  }
+}
+
 // Leaving out the only year compared leaves nothing to group: no runs.
 TEST(LeaveOneYearOut, NeedsTwoYearsCompared) {
   Job job = four_locations();
