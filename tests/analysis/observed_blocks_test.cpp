@@ -28,6 +28,11 @@
 namespace locprox {
 namespace {
 
+// The first `count` elements of a list the functions filled.
+std::vector<std::int32_t> first(const std::vector<std::int32_t>& list, std::int32_t count) {
+  return {list.begin(), list.begin() + count};
+}
+
 using testing::expect_identical;
 using testing::Sums;
 
@@ -188,10 +193,8 @@ TEST(ObservedBlocks, ListsTheObservedLocationsAndEntriesInOrder) {
       find_observed(observed_locations, observed_entries, INCID, MAXL, MAXG);
   EXPECT_EQ(counts.observed_location_count, 2);
   EXPECT_EQ(counts.observed_entry_count, 3);
-  EXPECT_EQ(std::vector<std::int32_t>(observed_locations.begin(), observed_locations.begin() + 2),
-            (std::vector<std::int32_t>{1, 3}));
-  EXPECT_EQ(std::vector<std::int32_t>(observed_entries.begin(), observed_entries.begin() + 3),
-            (std::vector<std::int32_t>{0, 3, 4}));
+  EXPECT_EQ(first(observed_locations, 2), (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(first(observed_entries, 3), (std::vector<std::int32_t>{0, 3, 4}));
   std::vector<float> observed_values(6, 99.0f);
   std::vector<std::int32_t> observed_incidence(6, 7);
   gather_observed(observed_values, observed_incidence, YDATA, INCID, observed_locations,
@@ -220,12 +223,9 @@ TEST(ObservedBlocks, EntriesReadIntoColumnsAsMetComeOutInEntryOrder) {
       list_observed(locations, entries, columns, LOCSEEN, ENTSEEN, MAXL, MAXG);
   ASSERT_EQ(counts.observed_location_count, 2);
   ASSERT_EQ(counts.observed_entry_count, 3);
-  EXPECT_EQ(std::vector<std::int32_t>(locations.begin(), locations.begin() + 2),
-            (std::vector<std::int32_t>{0, 2}));
-  EXPECT_EQ(std::vector<std::int32_t>(entries.begin(), entries.begin() + 3),
-            (std::vector<std::int32_t>{1, 3, 4}));
-  EXPECT_EQ(std::vector<std::int32_t>(columns.begin(), columns.begin() + 3),
-            (std::vector<std::int32_t>{1, 2, 0}));
+  EXPECT_EQ(first(locations, 2), (std::vector<std::int32_t>{0, 2}));
+  EXPECT_EQ(first(entries, 3), (std::vector<std::int32_t>{1, 3, 4}));
+  EXPECT_EQ(first(columns, 3), (std::vector<std::int32_t>{1, 2, 0}));
   std::vector<float> observed_values(6, 99.0f);
   std::vector<std::int32_t> observed_incidence(6, 7);
   gather_observed(observed_values, observed_incidence, YDATA, INCID, locations, columns, MAXL, 2,
