@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -21,10 +22,13 @@
 namespace locprox {
 namespace {
 
+// Room for the text of any integer written here (20 digits and a sign).
+constexpr std::size_t kIntegerRoom = 24;
+
 template <typename Integer>
 void write_integer(OutputFile& file, Integer value) {
-  char* out = file.reserve(24);
-  file.commit(static_cast<std::size_t>(std::to_chars(out, out + 24, value).ptr - out));
+  char* out = file.reserve(kIntegerRoom);
+  file.commit(static_cast<std::size_t>(std::to_chars(out, out + kIntegerRoom, value).ptr - out));
 }
 
 // The shortest text that reads back as `value` in single precision.
@@ -353,6 +357,7 @@ class ReplicateYearWriter {
     const std::size_t first = by_year_->start[year], end = by_year_->start[year + 1];
     cells_.clear();
     cell_of_row_.clear();
+    values_.clear();
     year_far_ = FarApartCells{};
     cell_of_.start_year(rows, order, first, end);
     for (std::size_t k = first; k < end; ++k) {
@@ -360,6 +365,9 @@ class ReplicateYearWriter {
       const auto [found, added] = cell_of_.find_or_add(row.location, row.entry);
       if (added) cells_.push_back({row.location, row.entry});
       cell_of_row_.push_back(found);
+      // (side by side for the cells' sums below, where the rows of a cell
+      // lie far apart in the table)
+      values_.push_back(row.value);
     }
     // A counting sort by cell keeps each cell's rows in table order.
     cell_start_.assign(cells_.size() + 1, 0);
@@ -384,36 +392,51 @@ class ReplicateYearWriter {
       if (cell_rows.size() < 2) continue;
       // The mean as the observations file has it: summed in double
       // precision from the first value on, in table order.
-      const float front = rows[order[first + cell_rows.front()]].value;
+      const float front = values_[cell_rows.front()];
       double sum = front;
       float min = front, max = front;
       for (std::size_t r = 1; r < cell_rows.size(); ++r) {
-        const float value = rows[order[first + cell_rows[r]]].value;
+        const float value = values_[cell_rows[r]];
         sum += static_cast<double>(value);
         min = std::min(min, value);
         max = std::max(max, value);
       }
       const auto mean = static_cast<float>(sum / static_cast<double>(cell_rows.size()));
       const bool far_apart = static_cast<double>(max) - static_cast<double>(min) > far_range_;
-      file.write(year_field);
-      file.write((*location_fields_)[cell.location]);
-      file.write((*entry_fields_)[cell.entry]);
-      write_integer(file, cell_rows.size());
+      // The line in one stretch of the file's buffer, room for its longest.
+      const std::string& location_field = (*location_fields_)[cell.location];
+      const std::string& entry_field = (*entry_fields_)[cell.entry];
+      char* const line = file.reserve(year_field.size() + location_field.size() +
+                                      entry_field.size() + kIntegerRoom +
+                                      3 * (1 + ShortestFloatText::kRoom) + 5 +
+                                      cell_rows.size() * (1 + kIntegerRoom) + 1);
+      char* out = line;
+      const auto put = [&out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+      };
+      put(year_field);
+      put(location_field);
+      put(entry_field);
+      out = std::to_chars(out, out + kIntegerRoom, cell_rows.size()).ptr;
       for (float value : {mean, min, max}) {
-        file.write(",");
-        write_value(file, value_texts_, value);
+        *out++ = ',';
+        out = value_texts_.write(value, out);
       }
-      file.write(far_apart ? ",yes," : ",no,");
-      std::string lines;
+      put(far_apart ? ",yes," : ",no,");
       for (std::size_t r = 0; r < cell_rows.size(); ++r) {
-        if (r > 0) file.write(" ");
-        write_integer(file, lines_[cell_rows[r]]);
-        if (year_far_.count == 0 && far_apart) {
+        if (r > 0) *out++ = ' ';
+        out = std::to_chars(out, out + kIntegerRoom, lines_[cell_rows[r]]).ptr;
+      }
+      *out++ = '\n';
+      file.commit(static_cast<std::size_t>(out - line));
+      std::string lines;
+      if (far_apart && year_far_.count == 0) {
+        for (std::size_t r = 0; r < cell_rows.size(); ++r) {
           if (r > 0) lines += r + 1 == cell_rows.size() ? " and " : ", ";
           lines += std::to_string(lines_[cell_rows[r]]);
         }
       }
-      file.write("\n");
       if (!far_apart) continue;
       if (year_far_.count++ == 0) {
         year_far_.first = "year " + quoted_for_message(year_name) + ", location " +
@@ -447,6 +470,7 @@ class ReplicateYearWriter {
   std::vector<std::size_t> cell_start_;     // cell c's rows: grouped_[cell_start_[c] .. [c + 1])
   std::vector<std::uint32_t> grouped_;      // the rows' places in the year, grouped by cell
   std::vector<long> lines_;                 // the table line of each of the year's rows
+  std::vector<float> values_;               // the value of each of the year's rows
   FarApartCells year_far_;
   ShortestFloatText value_texts_;  // this thread's
 };
