@@ -223,8 +223,7 @@ void write_job_files(TrialTable& table, const ImportOptions& options, ImportResu
   // system has just had back cost far less than ones it has to clear anew).
   const auto let_rows_go = [&table, &by_year] {
     table.release_observations();
-    by_year.order = {};
-    by_year.order_memory.reset();
+    by_year = RowsByYear();
   };
   if (!any_merged) {
     // The list of an earlier import of this job would describe merges that

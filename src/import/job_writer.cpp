@@ -88,7 +88,6 @@ RowsByYear rows_by_year(const TrialTable& table, const YearNumbering& years) {
   for (std::size_t b = 0; b < rows.block_count(); ++b) {
     for (const TableObservation& row : rows.block(b)) order[next[years.number[row.year]]++] = i++;
   }
-  by_year.order = {order, rows.size()};
   return by_year;
 }
 
@@ -269,9 +268,10 @@ class ObservationYearWriter {
     cells_.clear();
     ranges_.clear();
     year_counts_ = ObservationCounts{};
-    cell_of_.start_year(rows, by_year_->order, first, end);
+    const std::span<const std::uint32_t> order = by_year_->order();
+    cell_of_.start_year(rows, order, first, end);
     for (std::size_t k = first; k < end; ++k) {
-      const TableObservation& row = rows[by_year_->order[k]];
+      const TableObservation& row = rows[order[k]];
       const auto [found, added] = cell_of_.find_or_add(row.location, row.entry);
       if (added) cells_.push_back({row.location, row.entry, 0.0, 0, row.value, row.value});
       Cell& cell = cells_[found];
@@ -353,7 +353,7 @@ class ReplicateYearWriter {
   void format(OutputFile& file, std::uint32_t year) {
     const TrialTable& table = *table_;
     const ObservationRows& rows = table.observations();
-    const std::span<const std::uint32_t> order = by_year_->order;
+    const std::span<const std::uint32_t> order = by_year_->order();
     const std::size_t first = by_year_->start[year], end = by_year_->start[year + 1];
     cells_.clear();
     cell_of_row_.clear();
@@ -430,15 +430,13 @@ class ReplicateYearWriter {
       }
       *out++ = '\n';
       file.commit(static_cast<std::size_t>(out - line));
-      std::string lines;
-      if (far_apart && year_far_.count == 0) {
+      if (!far_apart) continue;
+      if (year_far_.count++ == 0) {
+        std::string lines;
         for (std::size_t r = 0; r < cell_rows.size(); ++r) {
           if (r > 0) lines += r + 1 == cell_rows.size() ? " and " : ", ";
           lines += std::to_string(lines_[cell_rows[r]]);
         }
-      }
-      if (!far_apart) continue;
-      if (year_far_.count++ == 0) {
         year_far_.first = "year " + quoted_for_message(year_name) + ", location " +
                           quoted_for_message(table.locations().names()[cell.location]) +
                           ", entry " + quoted_for_message(table.entries().names()[cell.entry]) +

@@ -49,8 +49,10 @@ struct ObservationCounts {
 // cleared before every element is written (tens of MB for a large table).
 struct RowsByYear {
   std::vector<std::size_t> start;
-  std::span<const std::uint32_t> order;
-  std::unique_ptr<std::uint32_t[]> order_memory;
+  std::unique_ptr<std::uint32_t[]> order_memory;  // start.back() elements
+  std::span<const std::uint32_t> order() const {
+    return {order_memory.get(), start.empty() ? 0 : start.back()};
+  }
 };
 RowsByYear rows_by_year(const TrialTable& table, const YearNumbering& years);
 

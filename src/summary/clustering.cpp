@@ -221,6 +221,13 @@ Dendrogram average_linkage(std::int32_t n, const std::vector<double>& distance,
   return Linkage(n, distance, compared).run();
 }
 
+Dendrogram average_linkage(const Averages& averages) {
+  std::vector<std::uint8_t> compared(averages.state.size());
+  for (size_t p = 0; p < compared.size(); ++p)
+    compared[p] = averages.state[p] == PairState::compared;
+  return average_linkage(averages.locations, averages.distance, compared);
+}
+
 std::vector<std::int32_t> cut_tree(const Dendrogram& tree, std::int32_t groups) {
   const std::int32_t n = tree.leaves;
   // Union of the merges that stay: the first n - groups of them.

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "summary/averages.h"
+
 namespace locprox::summary {
 
 // Node ids: 0 .. n-1 are the locations (location number - 1); merge k makes
@@ -34,6 +36,10 @@ struct Dendrogram {
 // packed_index); the diagonal is ignored.
 Dendrogram average_linkage(std::int32_t n, const std::vector<double>& distance,
                            const std::vector<std::uint8_t>& compared);
+
+// The tree of the averages' distances over their compared pairs, as the
+// summary clusters them.
+Dendrogram average_linkage(const Averages& averages);
 
 // The groups left when the last `groups` - 1 merges are undone: for every
 // location (0-based) its group number, 1 to `groups`, numbered in drawing order.

@@ -15,28 +15,19 @@ namespace {
 
 constexpr const char* kLineEnd = "\n";
 
-void append_optional(std::string& out, const std::optional<double>& value) {
-  out += ',';
-  if (value) append_average(out, *value);
-}
-
-void append_trust(std::string& out, const PairTrust& t) {
-  append_optional(out, t.ci_low);
-  append_optional(out, t.ci_high);
-  append_optional(out, t.q);
-  out += ',';
-  if (t.df) append_integer(out, *t.df);
-  append_optional(out, t.p);
-  append_optional(out, t.sd_years);
-}
-
 }  // namespace
 
 std::string pairs_csv(const ProximityFile& file, const Averages& averages,
                       const std::vector<std::string>& names, const std::vector<PairTrust>& trust,
                       const TrustTexts* texts) {
-  // The texts made already, where they are every pair's.
-  if (texts != nullptr && texts->ci_low.size() != trust.size()) texts = nullptr;
+  // The trust figures as the page has them; a pair without (`trust`
+  // empty) has its fields empty.
+  TrustTexts own;
+  if (texts == nullptr) {
+    own = trust_texts(trust);
+    texts = &own;
+  }
+  const auto trust_columns = texts->in_pairs_csv_order();
   const YearGroup& group = file.group;
   const std::int32_t maxl = averages.locations;
   std::string out =
@@ -65,15 +56,9 @@ std::string pairs_csv(const ProximityFile& file, const Averages& averages,
       if (averages.common_known[p]) append_integer(out, averages.common[p]);
       out += ',';
       if (group.nypair_known[p]) append_integer(out, group.nypair[p]);
-      if (texts != nullptr) {
-        for (const TextColumn* column :
-             {&texts->ci_low, &texts->ci_high, &texts->heterogeneity_q, &texts->heterogeneity_df,
-              &texts->heterogeneity_p, &texts->sd_years}) {
-          out += ',';
-          out += (*column)[p];
-        }
-      } else {
-        append_trust(out, trust.empty() ? PairTrust{} : trust[p]);
+      for (const TextColumn* column : trust_columns) {
+        out += ',';
+        if (p < column->size()) out += (*column)[p];
       }
       out += kLineEnd;
     }

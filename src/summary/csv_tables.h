@@ -24,8 +24,8 @@ struct TrustTexts;  // html_report.h
 // Then the trust columns (see PairTrust): ci_low, ci_high, heterogeneity_q,
 // heterogeneity_df, heterogeneity_p, sd_years, empty where a figure does not
 // apply; `trust` is indexed like the packed triangle, or empty (all empty).
-// `texts`, when given, are trust's figures as trust_texts (html_report.h)
-// writes them, made already: they are copied rather than written again.
+// The figures are written as trust_texts (html_report.h) makes them: from
+// `texts` when given (made already, for the page too), else made here.
 std::string pairs_csv(const ProximityFile& file, const Averages& averages,
                       const std::vector<std::string>& names, const std::vector<PairTrust>& trust,
                       const TrustTexts* texts = nullptr);

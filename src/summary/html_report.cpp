@@ -140,9 +140,7 @@ void add_state(std::string& out, const ProximityHistory& history, size_t index,
   std::optional<Dendrogram> own_tree;
   if (!last || facts.last_averages == nullptr || facts.last_tree == nullptr) {
     own_averages = form_averages(file, facts.keep_z, facts.min_common);
-    std::vector<std::uint8_t> compared(ntm);
-    for (size_t p = 0; p < ntm; ++p) compared[p] = own_averages->state[p] == PairState::compared;
-    own_tree = average_linkage(own_averages->locations, own_averages->distance, compared);
+    own_tree = average_linkage(*own_averages);
   }
   const Averages& averages = own_averages ? *own_averages : *facts.last_averages;
   const Dendrogram& tree = own_tree ? *own_tree : *facts.last_tree;

@@ -14,6 +14,7 @@
 // names the years left out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -78,6 +79,11 @@ struct TrustTexts {
   TextColumn heterogeneity_q, heterogeneity_df, heterogeneity_p;
   TextColumn sd_years;   // the spread of the yearly values
   TextColumn stability;  // the leave-one-year-out stability, as text
+
+  // The figures in the order pairs.csv writes them.
+  std::array<const TextColumn*, 6> in_pairs_csv_order() const {
+    return {&ci_low, &ci_high, &heterogeneity_q, &heterogeneity_df, &heterogeneity_p, &sd_years};
+  }
 };
 
 struct HtmlFacts {

@@ -16,11 +16,7 @@ namespace {
 // The locations' groups when the summary's clustering runs on `file`.
 std::vector<std::int32_t> grouping(const ProximityFile& file, std::int32_t groups) {
   // The clustering's distances do not depend on the z scale or the minimum.
-  const Averages averages = form_averages(file, false, 0);
-  std::vector<std::uint8_t> compared(averages.state.size());
-  for (size_t p = 0; p < compared.size(); ++p)
-    compared[p] = averages.state[p] == PairState::compared;
-  return cut_tree(average_linkage(file.dims.maxl, averages.distance, compared), groups);
+  return cut_tree(average_linkage(form_averages(file, false, 0)), groups);
 }
 
 // Whether any pair of distinct locations was compared in year `k`.
@@ -58,6 +54,16 @@ bool distance_less_year(const Measure& measure, const YearGroup& g, size_t p, do
   return true;
 }
 
+// The same with year `now`'s own sums and counts taken out: `now`'s less
+// `before`'s, term by term as they were added up (all of `now`'s for the
+// first year, `before` null).
+bool distance_without(const Measure& measure, const YearGroup& g, const YearGroup& now,
+                      const YearGroup* before, size_t p, double& distance) {
+  return distance_less_year(measure, g, p, now.prox[p] - (before ? before->prox[p] : 0.0),
+                            now.ngpair[p] - (before ? before->ngpair[p] : 0),
+                            now.nypair[p] - (before ? before->nypair[p] : 0), distance);
+}
+
 bool has_unknown_counts(const YearGroup& g) {
   return !g.ngpair_known.empty() || !g.nypair_known.empty();
 }
@@ -81,13 +87,7 @@ void distances_without_year(const ProximityFile& file, const ProximityHistory& h
       const bool known = now.ngpair_is_known(p) && now.nypair_is_known(p) &&
                          (!before || (before->ngpair_is_known(p) && before->nypair_is_known(p)));
       if (!known) continue;
-      // The year's own sums and counts taken out, term by term as they were
-      // added up.
-      if (distance_less_year(measure, g, p, now.prox[p] - (before ? before->prox[p] : 0.0),
-                             now.ngpair[p] - (before ? before->ngpair[p] : 0),
-                             now.nypair[p] - (before ? before->nypair[p] : 0), distance[p])) {
-        compared[p] = 1;
-      }
+      if (distance_without(measure, g, now, before, p, distance[p])) compared[p] = 1;
     }
   }
 }
@@ -136,11 +136,7 @@ void DistancesWithoutYears::of_year(size_t k, std::vector<double>& distance,
                        now.nypair[p] == before->nypair[p]
                  : bits == 0 && now.ngpair[p] == 0 && now.nypair[p] == 0;
       if (unchanged) continue;
-      compared[p] = distance_less_year(measure, g, p,
-                                       now.prox[p] - (before ? before->prox[p] : 0.0),
-                                       now.ngpair[p] - (before ? before->ngpair[p] : 0),
-                                       now.nypair[p] - (before ? before->nypair[p] : 0),
-                                       distance[p]);
+      compared[p] = distance_without(measure, g, now, before, p, distance[p]);
       if (!compared[p]) distance[p] = 0.0;
     }
   }

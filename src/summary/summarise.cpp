@@ -88,10 +88,7 @@ int summarise(const CommandLine& command, std::FILE* out,
                         " to " + std::to_string(file.group.year)) +
         "; nothing to summarise (check the year and location columns of the table)");
   }
-  std::vector<std::uint8_t> compared(averages.state.size());
-  for (size_t p = 0; p < compared.size(); ++p)
-    compared[p] = averages.state[p] == PairState::compared;
-  const Dendrogram tree = average_linkage(maxl, averages.distance, compared);
+  const Dendrogram tree = average_linkage(averages);
 
   if (file.unknown_counts > 0) {
     warn(command.proximity_file + ": " + std::to_string(file.unknown_counts) +

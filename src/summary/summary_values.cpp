@@ -39,10 +39,7 @@ SummaryValues summary_values(const CommandLine& command) {
   }
   values.averages = form_averages(file, command.keep_z, command.min_common);
   values.pairs = count_pairs(values.averages);
-  std::vector<std::uint8_t> compared(values.averages.state.size());
-  for (size_t p = 0; p < compared.size(); ++p)
-    compared[p] = values.averages.state[p] == PairState::compared;
-  values.tree = average_linkage(maxl, values.averages.distance, compared);
+  values.tree = average_linkage(values.averages);
   if (command.groups) values.groups = cut_tree(values.tree, *command.groups);
   return values;
 }

@@ -123,10 +123,7 @@ TEST(ReportJson, TakesTheLastStatesAveragesAndTreeAsGiven) {
   const std::string own = report_json(history, facts);
   const ProximityFile last = proximity_file_of(history, std::nullopt);
   const Averages averages = form_averages(last, facts.keep_z, facts.min_common);
-  std::vector<std::uint8_t> compared(averages.state.size());
-  for (size_t p = 0; p < compared.size(); ++p)
-    compared[p] = averages.state[p] == PairState::compared;
-  const Dendrogram tree = average_linkage(averages.locations, averages.distance, compared);
+  const Dendrogram tree = average_linkage(averages);
   facts.last_averages = &averages;
   facts.last_tree = &tree;
   EXPECT_EQ(report_json(history, facts), own);

@@ -88,11 +88,7 @@ TEST(LeaveOneYearOut, TakesTheSummarysTreeOfTheFullData) {
   const Stability own = leave_one_year_out(job.file, job.history, 2);
   for (const bool keep_z : {false, true}) {
     for (const std::int64_t min_common : {0, 10, 11}) {
-      const Averages averages = form_averages(job.file, keep_z, min_common);
-      std::vector<std::uint8_t> compared(averages.state.size());
-      for (size_t p = 0; p < compared.size(); ++p)
-        compared[p] = averages.state[p] == PairState::compared;
-      const Dendrogram tree = average_linkage(averages.locations, averages.distance, compared);
+      const Dendrogram tree = average_linkage(form_averages(job.file, keep_z, min_common));
       const Stability given = leave_one_year_out(job.file, job.history, 2, 2, &tree);
       EXPECT_EQ(given.full_group, own.full_group);
       EXPECT_EQ(given.together, own.together);
