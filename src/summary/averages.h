@@ -44,6 +44,10 @@ struct PairCounts {
 // `keep_z`: show Fisher z averages on the z scale. `min_common`: a compared
 // pair with fewer entries in common than this is flagged.
 Averages form_averages(const ProximityFile& file, bool keep_z, std::int64_t min_common);
+// The same for a group of the history as it stands (its known flags may be
+// left out where every count is known), without copying it into a file.
+Averages form_averages(const Dimensions& dims, const Measure& options, const YearGroup& group,
+                       bool keep_z, std::int64_t min_common);
 
 PairCounts count_pairs(const Averages& averages);
 

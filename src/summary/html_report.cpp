@@ -122,24 +122,16 @@ void add_packed(std::string& out, size_t count, WriteText write_text) {
   out += '"';
 }
 
-YearGroup with_known_flags(const YearGroup& group) {
-  YearGroup copy = group;
-  if (copy.ngpair_known.empty()) copy.ngpair_known.assign(copy.prox.size(), 1);
-  if (copy.nypair_known.empty()) copy.nypair_known.assign(copy.prox.size(), 1);
-  return copy;
-}
-
 void add_state(std::string& out, const ProximityHistory& history, size_t index,
                const HtmlFacts& facts, bool last) {
-  const ProximityFile file{history.dims, history.options,
-                           with_known_flags(history.years[index]), 0};
-  const YearGroup& group = file.group;
+  const YearGroup& group = history.years[index];
   const size_t ntm = group.prox.size();
   // The summarised state's, where the summary has made them.
   std::optional<Averages> own_averages;
   std::optional<Dendrogram> own_tree;
   if (!last || facts.last_averages == nullptr || facts.last_tree == nullptr) {
-    own_averages = form_averages(file, facts.keep_z, facts.min_common);
+    own_averages =
+        form_averages(history.dims, history.options, group, facts.keep_z, facts.min_common);
     own_tree = average_linkage(*own_averages);
   }
   const Averages& averages = own_averages ? *own_averages : *facts.last_averages;
@@ -188,7 +180,7 @@ void add_state(std::string& out, const ProximityHistory& history, size_t index,
   out += ',';
   add_key(out, "years");
   add_packed(out, ntm, [&](size_t p, std::string& text) {
-    if (group.nypair_known[p]) append_integer(text, group.nypair[p]);
+    if (group.nypair_is_known(p)) append_integer(text, group.nypair[p]);
   });
   out += ',';
   // The merges in the order they happen: [left, right, height], nodes as in
