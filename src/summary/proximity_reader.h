@@ -6,10 +6,15 @@
 // triangle are those of format/proximity_records.h, shared with the writer.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "format/measure.h"
@@ -28,6 +33,43 @@ struct Dimensions {
   std::int64_t ntm = 0;
 };
 
+// A vector whose resize() leaves the new elements unwritten instead of
+// writing zeros over them, for arrays whose every element is written before
+// it is read: a run's history fills each year's group column by column on
+// the workers (and takes the group only when every column came), and
+// clearing it first on the year loop's thread cost that thread a page fault
+// per 4 KiB and the writing of every byte twice. Elements given a value
+// (assign, push_back, a list) are made as in any vector.
+template <class T>
+struct FilledLaterAllocator : std::allocator<T> {
+  using value_type = T;
+  FilledLaterAllocator() = default;
+  template <class U>
+  FilledLaterAllocator(const FilledLaterAllocator<U>&) noexcept {}
+  template <class U>
+  struct rebind {
+    using other = FilledLaterAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using FilledLater = std::vector<T, FilledLaterAllocator<T>>;
+
+// The same elements in the same order, whatever the vectors' allocators.
+template <class T, class A, class B>
+bool operator==(const std::vector<T, A>& a, const std::vector<T, B>& b)
+  requires(!std::is_same_v<A, B>)
+{
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
 // One year's group: PROX, NGPAIR and NYPAIR as they stood after that year, as
 // packed upper triangles (see locprox::packed_index). A count written as
 // asterisks has its `known` flag cleared and its value 0. The flag vectors are
@@ -36,9 +78,9 @@ struct Dimensions {
 struct YearGroup {
   std::int32_t year = 0;  // the year number IY
   std::string year_name;  // YEARNAME(IY), 8 characters as written
-  std::vector<double> prox;
-  std::vector<std::int32_t> ngpair;
-  std::vector<std::int32_t> nypair;
+  FilledLater<double> prox;
+  FilledLater<std::int32_t> ngpair;
+  FilledLater<std::int32_t> nypair;
   std::vector<std::uint8_t> ngpair_known;
   std::vector<std::uint8_t> nypair_known;
 

@@ -45,10 +45,10 @@ void RunHistory::year_group(std::int32_t IY, std::string_view year_name, std::in
 
 void RunHistory::proximity_column(std::int32_t J, std::string_view records, bool as_last_year) {
   if (years_.empty() || J < 1 || J > MAXL_) return fault();
-  std::vector<double>& prox = years_.back().prox;
+  FilledLater<double>& prox = years_.back().prox;
   if (as_last_year && years_.size() >= 2) {
     // The same characters give the same values: last year's.
-    const std::vector<double>& before = years_[years_.size() - 2].prox;
+    const FilledLater<double>& before = years_[years_.size() - 2].prox;
     std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(packed_column_start(J)), J,
                 prox.begin() + static_cast<std::ptrdiff_t>(packed_column_start(J)));
     columns_.fetch_add(1, std::memory_order_relaxed);

@@ -15,9 +15,9 @@ ProximityFile two_locations(Measure options, std::vector<double> prox,
   file.dims.maxl = 2;
   file.dims.ntm = 3;
   file.options = options;
-  file.group.prox = std::move(prox);
-  file.group.ngpair = std::move(ngpair);
-  file.group.nypair = std::move(nypair);
+  file.group.prox.assign(prox.begin(), prox.end());
+  file.group.ngpair.assign(ngpair.begin(), ngpair.end());
+  file.group.nypair.assign(nypair.begin(), nypair.end());
   file.group.ngpair_known.assign(3, 1);
   file.group.nypair_known.assign(3, 1);
   return file;
