@@ -21,33 +21,23 @@ Averages form_averages(const Dimensions& dims, const Measure& measure, const Yea
   out.common.assign(ntm, 0);
   out.common_known.assign(ntm, 1);
   const auto& counts = measure.weighted() ? group.ngpair : group.nypair;
-  // No flags: every count of the group is known.
-  const auto flags = [](const std::vector<std::uint8_t>& known) {
-    return known.empty() ? nullptr : known.data();
-  };
-  const auto is_known = [](const std::uint8_t* known, size_t p) {
-    return known == nullptr || known[p] != 0;
-  };
-  const std::uint8_t* ngpair_known = flags(group.ngpair_known);
-  const std::uint8_t* nypair_known = flags(group.nypair_known);
-  const std::uint8_t* known = measure.weighted() ? ngpair_known : nypair_known;
   for (std::int32_t j = 1; j <= maxl; ++j) {
     for (std::int32_t i = 1; i <= j; ++i) {
       const size_t p = packed_index(i, j);
       const bool diagonal = i == j;
       if (measure.fisher_z() && !diagonal) {
         out.common[p] = std::int64_t{group.ngpair[p]} + 3 * std::int64_t{group.nypair[p]};
-        out.common_known[p] = is_known(ngpair_known, p) && is_known(nypair_known, p);
+        out.common_known[p] = group.ngpair_is_known(p) && group.nypair_is_known(p);
       } else {
         out.common[p] = group.ngpair[p];
-        out.common_known[p] = is_known(ngpair_known, p);
+        out.common_known[p] = group.ngpair_is_known(p);
       }
       // The squared Euclidean distance is only formed between two locations.
       if (diagonal && measure.distance()) {
         out.state[p] = PairState::no_value;
         continue;
       }
-      if (!is_known(known, p)) {
+      if (!(measure.weighted() ? group.ngpair_is_known(p) : group.nypair_is_known(p))) {
         out.state[p] = PairState::unknown;
         continue;
       }

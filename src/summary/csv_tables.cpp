@@ -55,7 +55,7 @@ std::string pairs_csv(const ProximityFile& file, const Averages& averages,
       out += ',';
       if (averages.common_known[p]) append_integer(out, averages.common[p]);
       out += ',';
-      if (group.nypair_known[p]) append_integer(out, group.nypair[p]);
+      if (group.nypair_is_known(p)) append_integer(out, group.nypair[p]);
       for (const TextColumn* column : trust_columns) {
         out += ',';
         if (p < column->size()) out += (*column)[p];

@@ -6,7 +6,6 @@
 // triangle are those of format/proximity_records.h, shared with the writer.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "format/measure.h"
@@ -50,25 +48,15 @@ struct FilledLaterAllocator : std::allocator<T> {
   struct rebind {
     using other = FilledLaterAllocator<U>;
   };
+  // Made with no value: left as the memory holds it. (Made with one, it is
+  // made as by any allocator.)
   template <class U>
   void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
     ::new (static_cast<void*>(p)) U;
   }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
 };
 template <class T>
 using FilledLater = std::vector<T, FilledLaterAllocator<T>>;
-
-// The same elements in the same order, whatever the vectors' allocators.
-template <class T, class A, class B>
-bool operator==(const std::vector<T, A>& a, const std::vector<T, B>& b)
-  requires(!std::is_same_v<A, B>)
-{
-  return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
 
 // One year's group: PROX, NGPAIR and NYPAIR as they stood after that year, as
 // packed upper triangles (see locprox::packed_index). A count written as

@@ -58,9 +58,9 @@ TEST(ProximityFile, ReadsTheLastGroupByDefault) {
   EXPECT_FALSE(file.options.fisher_z());
   EXPECT_EQ(file.group.year, 2);
   EXPECT_EQ(file.group.year_name, "1996    ");
-  EXPECT_EQ(file.group.prox, (std::vector<double>{9.0, 4.0, 11.0, 1.2, -1.5, 8.0}));
-  EXPECT_EQ(file.group.ngpair, (std::vector<std::int32_t>{9, 8, 11, 2, 3, 8}));
-  EXPECT_EQ(file.group.nypair, (std::vector<std::int32_t>{2, 2, 2, 1, 1, 2}));
+  EXPECT_EQ(file.group.prox, (FilledLater<double>{9.0, 4.0, 11.0, 1.2, -1.5, 8.0}));
+  EXPECT_EQ(file.group.ngpair, (FilledLater<std::int32_t>{9, 8, 11, 2, 3, 8}));
+  EXPECT_EQ(file.group.nypair, (FilledLater<std::int32_t>{2, 2, 2, 1, 1, 2}));
   EXPECT_EQ(file.unknown_counts, 0);
 }
 
@@ -68,9 +68,9 @@ TEST(ProximityFile, PicksAYearByItsNumber) {
   ProximityFile file = read_text(example_prx(), 1);
   EXPECT_EQ(file.group.year, 1);
   EXPECT_EQ(file.group.year_name, "1995    ");
-  EXPECT_EQ(file.group.prox, (std::vector<double>{5.0, 2.4, 6.0, 0.0, -1.5, 4.0}));
-  EXPECT_EQ(file.group.ngpair, (std::vector<std::int32_t>{5, 4, 6, 0, 3, 4}));
-  EXPECT_EQ(file.group.nypair, (std::vector<std::int32_t>{1, 1, 1, 0, 1, 1}));
+  EXPECT_EQ(file.group.prox, (FilledLater<double>{5.0, 2.4, 6.0, 0.0, -1.5, 4.0}));
+  EXPECT_EQ(file.group.ngpair, (FilledLater<std::int32_t>{5, 4, 6, 0, 3, 4}));
+  EXPECT_EQ(file.group.nypair, (FilledLater<std::int32_t>{1, 1, 1, 0, 1, 1}));
 }
 
 TEST(ProximityFile, ReadsPlainLineFeedsAndAMissingLastLineEndAlike) {
